@@ -1,0 +1,24 @@
+# toolkit_add_gtest(<name> SOURCES <files...> [LIBS <targets...>])
+#
+# A GoogleTest executable whose tests CTest runs one process each, so that
+# process-wide state (id counters, load-time globals) starts fresh per test.
+function(toolkit_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock
+                                        GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+endfunction()
+
+# toolkit_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])
+function(toolkit_add_benchmark name)
+  if(NOT TOOLKIT_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark
+                                        Threads::Threads)
+endfunction()

@@ -1,0 +1,65 @@
+// Checks that libtoolkit.so exports exactly the system's interface: every
+// name below, and nothing else (no C++ runtime template code, no internal
+// class).
+
+#include <stdio.h>
+
+#include <set>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+// Demangled names as `nm -C` prints them.
+const char* const kExpectedExports[] = {
+    // Shared memory.
+    "SharedMemoryManager::Get()",
+    "SharedMemoryManager::Open(char const*, int)",
+    "SharedMemoryManager::Close(long)",
+    "SharedMemoryManager::GetMemory(long)",
+    "SharedMemoryManager::SharedMemoryManager()",
+    "SharedMemoryManager::~SharedMemoryManager()",
+    "open_memory",
+    "close_memory",
+    "update_pixels",
+};
+
+std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
+  std::set<std::string> symbols;
+  std::string command = "nm -D --defined-only -C '" + library + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    ADD_FAILURE() << "cannot run " << command;
+    return symbols;
+  }
+  char line[4096];
+  while (fgets(line, sizeof(line), pipe)) {
+    // "<address> <type> <name>\n"
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') {
+      text.pop_back();
+    }
+    size_t type = text.find(' ');
+    if (type == std::string::npos || type + 3 > text.size()) {
+      continue;
+    }
+    symbols.insert(text.substr(type + 3));
+  }
+  EXPECT_EQ(0, pclose(pipe)) << command;
+  return symbols;
+}
+
+TEST(ExportsTest, LibraryExportsExactlyTheInterface) {
+  std::set<std::string> exported = DefinedDynamicSymbols(TOOLKIT_LIBRARY_PATH);
+  std::set<std::string> expected(std::begin(kExpectedExports),
+                                 std::end(kExpectedExports));
+  for (const std::string& name : expected) {
+    EXPECT_TRUE(exported.count(name)) << "missing export: " << name;
+  }
+  for (const std::string& name : exported) {
+    EXPECT_TRUE(expected.count(name)) << "unexpected export: " << name;
+  }
+}
+
+}  // namespace
