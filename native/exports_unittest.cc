@@ -23,6 +23,11 @@ const char* const kExpectedExports[] = {
     "open_memory",
     "close_memory",
     "update_pixels",
+    // JNI.
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_closeMemory",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updatePixelInts",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updatePixelBytes",
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
