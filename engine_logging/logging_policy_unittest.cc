@@ -14,19 +14,15 @@ namespace logging {
 namespace {
 
 using test::ChildResult;
+using test::DescribeArguments;
 using test::ReadFile;
 using test::RunLoggingChild;
 using test::ScopedTempDir;
+using test::ScriptWithCommandLine;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-std::string Trace(const std::vector<std::string>& arguments,
-                  bool command_line) {
-  return ::testing::PrintToString(arguments) +
-         (command_line ? " with" : " without") + " command line";
-}
 
 TEST(LoggingPolicyTest, NoCommandLineChangesNothing) {
   EXPECT_FALSE(IsFatalOnlyLogging());
@@ -70,13 +66,12 @@ TEST(LoggingPolicyTest, DefaultLogFileNameFollowsTheSwitches) {
       {{"--Vesselforge", "--user-data-dir=" + v}, true, "debug.log"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Trace(c.arguments, c.command_line));
+    SCOPED_TRACE(DescribeArguments(c.arguments, c.command_line));
     ScopedTempDir working_dir;
-    ChildResult child =
-        RunLoggingChild(c.arguments,
-                        std::string(c.command_line ? "command-line\n" : "") +
-                            "init 4 - lock append\nname\n",
-                        working_dir.path());
+    ChildResult child = RunLoggingChild(
+        c.arguments,
+        ScriptWithCommandLine(c.command_line, "init 4 - lock append\nname\n"),
+        working_dir.path());
     EXPECT_TRUE(child.ExitedNormally());
     EXPECT_EQ("init 1\nname " + c.name + "\ndone\n", child.out);
     EXPECT_THAT(working_dir.List(), IsEmpty());
@@ -100,7 +95,7 @@ TEST(LoggingPolicyTest, DefaultLogFileReceivesTheMessages) {
        false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Trace(c.switches, c.command_line));
+    SCOPED_TRACE(DescribeArguments(c.switches, c.command_line));
     ScopedTempDir working_dir;
     ScopedTempDir user_data_dir;
     std::vector<std::string> arguments = c.switches;
@@ -117,8 +112,9 @@ TEST(LoggingPolicyTest, DefaultLogFileReceivesTheMessages) {
 
     ChildResult child = RunLoggingChild(
         arguments,
-        std::string(c.command_line ? "command-line\n" : "") +
-            "init 1 - lock append\nlog WARNING appended\nname\n",
+        ScriptWithCommandLine(
+            c.command_line,
+            "init 1 - lock append\nlog WARNING appended\nname\n"),
         working_dir.path());
     EXPECT_TRUE(child.ExitedNormally());
     std::string name = c.in_user_data_dir ? user_data_dir.Join("debug.log")
@@ -176,16 +172,18 @@ TEST(LoggingPolicyTest, FatalOnlyMode) {
       {{"--Ferrolux-app"}, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Trace(c.arguments, c.command_line));
+    SCOPED_TRACE(DescribeArguments(c.arguments, c.command_line));
     ScopedTempDir working_dir;
     ScopedTempDir log_dir;
     const std::string log = log_dir.Join("log");
     ChildResult child = RunLoggingChild(
         c.arguments,
-        std::string(c.command_line ? "command-line\n" : "") + "init 1 " + log +
-            " lock append\n"
-            "should -1\nshould 0\nshould 1\nshould 2\nshould 3\n"
-            "log INFO info\nlog ERROR error\nlog FATAL fatal\n",
+        ScriptWithCommandLine(
+            c.command_line,
+            "init 1 " + log +
+                " lock append\n"
+                "should -1\nshould 0\nshould 1\nshould 2\nshould 3\n"
+                "log INFO info\nlog ERROR error\nlog FATAL fatal\n"),
         working_dir.path());
 
     const char* made = c.fatal_only ? "0" : "1";

@@ -92,6 +92,17 @@ bool ChildResult::Aborted() const {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
 }
 
+std::string ScriptWithCommandLine(bool command_line,
+                                  const std::string& script) {
+  return (command_line ? "command-line\n" : "") + script;
+}
+
+std::string DescribeArguments(const std::vector<std::string>& arguments,
+                              bool command_line) {
+  return ::testing::PrintToString(arguments) +
+         (command_line ? " with" : " without") + " command line";
+}
+
 ChildResult RunLoggingChild(const std::vector<std::string>& arguments,
                             const std::string& script,
                             const std::string& working_dir) {

@@ -61,6 +61,14 @@ struct ChildResult {
   bool Aborted() const;
 };
 
+// `script` after the line that makes the child's process command line from
+// its arguments, or `script` alone when `command_line` is false.
+std::string ScriptWithCommandLine(bool command_line, const std::string& script);
+
+// "{ "--a", "--b" } with command line", for traces.
+std::string DescribeArguments(const std::vector<std::string>& arguments,
+                              bool command_line);
+
 // Runs logging_test_child with `arguments` after its program name, in the
 // working directory `working_dir`, with `script` as its standard input, and
 // waits for it to end.

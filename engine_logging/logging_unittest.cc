@@ -30,6 +30,7 @@ using test::ReadFile;
 using test::RunLoggingChild;
 using test::ScopedStderrCapture;
 using test::ScopedTempDir;
+using test::ScriptWithCommandLine;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -486,13 +487,13 @@ TEST(LoggingTest, VerboseFilterFromTheCommandLine) {
       {{"--v=2", "--ferrolux-app"}, true, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments) +
-                 (c.command_line ? " with" : " without") + " command line");
+    SCOPED_TRACE(test::DescribeArguments(c.arguments, c.command_line));
     ScopedTempDir working_dir;
     ChildResult child = RunLoggingChild(
         c.arguments,
-        std::string(c.command_line ? "command-line\n" : "") +
-            "init 4 - lock append\nlog VLOG1 one\nlog VLOG2 two\n",
+        ScriptWithCommandLine(
+            c.command_line,
+            "init 4 - lock append\nlog VLOG1 one\nlog VLOG2 two\n"),
         working_dir.path());
     EXPECT_TRUE(child.ExitedNormally());
     EXPECT_EQ(std::string("init 1\n") + c.made + "done\n", child.out);
