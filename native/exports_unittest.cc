@@ -24,6 +24,7 @@ const char* const kExpectedExports[] = {
     "close_memory",
     "update_pixels",
     // JNI.
+    "JNI_OnLoad",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_closeMemory",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updatePixelInts",
