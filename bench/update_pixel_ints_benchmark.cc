@@ -6,8 +6,7 @@
 // the VM (CallStaticVoidMethod), so each frame pays the real Java-to-native
 // call and its per-row SetIntArrayRegion calls into a Java int[]. The
 // baseline copies the same segment, mapped a second time, row by row into a
-// native buffer. Each iteration times both, in alternating order, so that
-// both see the same caches and machine load. The counter "ratio" is
+// native buffer (bench/timing_against_memcpy.h). The counter "ratio" is
 // memcpy's time over updatePixelInts' time, the ratio of their throughputs
 // (targets: at least 0.9 at 3840x2160 and 0.6 at 1920x1080).
 
@@ -17,16 +16,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/timing_against_memcpy.h"
 #include "benchmark/benchmark.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 JNIEnv* JavaEnv() {
   static JNIEnv* env = [] {
@@ -128,33 +125,11 @@ void BM_UpdatePixelIntsVsMemcpy(benchmark::State& state) {
              source.data() + row * row_bytes, row_bytes);
     }
   };
-  auto time = [](auto&& copy) {
-    Clock::time_point start = Clock::now();
-    copy();
-    benchmark::ClobberMemory();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
   // Both destinations are touched once before timing.
   copy_with_toolkit();
   copy_with_memcpy();
 
-  double toolkit_seconds = 0;
-  double memcpy_seconds = 0;
-  bool toolkit_first = true;
-  for (auto _ : state) {
-    double toolkit, baseline;
-    if (toolkit_first) {
-      toolkit = time(copy_with_toolkit);
-      baseline = time(copy_with_memcpy);
-    } else {
-      baseline = time(copy_with_memcpy);
-      toolkit = time(copy_with_toolkit);
-    }
-    toolkit_first = !toolkit_first;
-    toolkit_seconds += toolkit;
-    memcpy_seconds += baseline;
-    state.SetIterationTime(toolkit);
-  }
+  TimeAgainstMemcpy(state, bytes, copy_with_toolkit, copy_with_memcpy);
   if (env->ExceptionCheck()) {
     env->ExceptionDescribe();
     state.SkipWithError("updatePixelInts raised an exception");
@@ -165,10 +140,6 @@ void BM_UpdatePixelIntsVsMemcpy(benchmark::State& state) {
   if (memcmp(copied.data(), object.bytes().data(), bytes) != 0) {
     state.SkipWithError("updatePixelInts copied wrong bytes");
   }
-  state.SetBytesProcessed(state.iterations() * int64_t{bytes});
-  state.counters["ratio"] = memcpy_seconds / toolkit_seconds;
-  state.counters["memcpy_GBps"] =
-      static_cast<double>(state.iterations()) * bytes / memcpy_seconds / 1e9;
   env->CallStaticVoidMethod(library, close_memory, id);
   env->DeleteLocalRef(pixels);
   env->DeleteLocalRef(name);

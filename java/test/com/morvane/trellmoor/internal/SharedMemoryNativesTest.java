@@ -46,6 +46,16 @@ class SharedMemoryNativesTest {
     return expected;
   }
 
+  /** The byte[] that copying exactly the pixel index ranges [from, to) of a segment gives. */
+  private static byte[] bytesWithRanges(int count, int[][] ranges) {
+    byte[] expected = untouchedBytes(count);
+    byte[] contents = TestSegment.pixelBytes(count / 4);
+    for (int[] range : ranges) {
+      System.arraycopy(contents, 4 * range[0], expected, 4 * range[0], 4 * (range[1] - range[0]));
+    }
+    return expected;
+  }
+
   @Test
   void openMemoryGivesAnIdAndCloseMemoryRemovesTheName() {
     try (TestSegment segment = TestSegment.withPixels(4)) {
@@ -103,15 +113,12 @@ class SharedMemoryNativesTest {
 
   @Test
   void updatePixelBytesCopiesTheRectangleToTheSameOffsets() {
-    byte[] contents = TestSegment.pixelBytes(40);
-    try (TestSegment segment = TestSegment.withBytes(contents)) {
+    try (TestSegment segment = TestSegment.withPixels(40)) {
       long id = ToolkitLibrary.openMemory(segment.nameText, segment.size);
       byte[] pixels = untouchedBytes(160);
       ToolkitLibrary.updatePixelBytes(id, 2, 1, 3, 2, 10, pixels);
-      byte[] expected = untouchedBytes(160);
-      System.arraycopy(contents, 48, expected, 48, 12);
-      System.arraycopy(contents, 88, expected, 88, 12);
-      assertArrayEquals(expected, pixels);
+      // Pixels 12 to 14 and 22 to 24: bytes 48 to 59 and 88 to 99.
+      assertArrayEquals(bytesWithRanges(160, new int[][] {{12, 15}, {22, 25}}), pixels);
       ToolkitLibrary.closeMemory(id);
     }
   }
@@ -190,12 +197,7 @@ class SharedMemoryNativesTest {
 
       byte[] bytes = untouchedBytes(320);
       ToolkitLibrary.updatePixelBytes(id, x, y, width, height, stride, bytes);
-      byte[] expected = untouchedBytes(320);
-      byte[] contents = TestSegment.pixelBytes(40);
-      for (int[] range : copied) {
-        System.arraycopy(contents, 4 * range[0], expected, 4 * range[0], 4 * (range[1] - range[0]));
-      }
-      assertArrayEquals(expected, bytes);
+      assertArrayEquals(bytesWithRanges(320, copied), bytes);
       ToolkitLibrary.closeMemory(id);
     }
   }
@@ -215,9 +217,7 @@ class SharedMemoryNativesTest {
       assertThrows(
           ArrayIndexOutOfBoundsException.class,
           () -> ToolkitLibrary.updatePixelBytes(id, 0, 0, 10, 4, 10, bytes));
-      byte[] expected = untouchedBytes(100);
-      System.arraycopy(TestSegment.pixelBytes(20), 0, expected, 0, 80);
-      assertArrayEquals(expected, bytes);
+      assertArrayEquals(bytesWithRanges(100, new int[][] {{0, 20}}), bytes);
       ToolkitLibrary.closeMemory(id);
     }
   }
