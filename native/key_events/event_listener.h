@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "native/base/mutex.h"
@@ -41,8 +42,8 @@ struct RemoveSubscriptionResult {
 //
 // The weak reference that std::enable_shared_from_this keeps is the
 // listener's weak_this(): empty until the registry wraps the new listener,
-// so set before Start(). Event-source callbacks get a copy of it, never a
-// strong reference, and make it strong only for one delivery.
+// which happens before Start() runs. Event-source callbacks get a copy of it,
+// never a strong reference, and make it strong only for one delivery.
 //
 // The mutex guards the list, `stopped` and the mutable fields of every
 // subscription of this listener. It is held only for short sections and
@@ -76,7 +77,8 @@ class EventListener
   virtual void Stop() EXCLUDES(mutex) = 0;
   // Releases a subscriber that is no longer subscribed: once per removed
   // subscription, on the remover's thread or, when the removal came during
-  // a call to it, on the delivering thread right after that call. The
+  // a call to it, on the delivering thread right after that call; and once
+  // for the subscriber of an Add() whose new listener failed to start. The
   // default does nothing.
   virtual void ReleaseSubscriber(Subscriber subscriber) EXCLUDES(mutex) {}
 

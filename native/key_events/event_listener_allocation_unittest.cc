@@ -1,7 +1,9 @@
-// The allocations of the delivery path, counted. This program counts every
-// heap allocation made on each thread: by replacing the global allocation
-// functions, or, under a sanitizer, whose runtime owns them, through the
-// sanitizer's allocation hook.
+// The allocations of the delivery path, counted per thread. Plain builds
+// replace the global allocation functions with counting ones. Sanitizer
+// builds count through the sanitizer's allocation hook instead: the
+// ThreadSanitizer runtime defines those functions itself, so a replacement
+// does not link, and under AddressSanitizer one would switch off its checks
+// of mismatched new and delete.
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -49,27 +51,29 @@ const bool g_hook_installed =
 
 const bool g_hook_installed = true;
 
-void* Allocate(size_t size) {
+// Null when there is no memory; the throwing forms throw then.
+void* TryAllocate(size_t size) {
   t_allocations = t_allocations + 1;
-  if (void* memory = malloc(size ? size : 1)) {
-    return memory;
-  }
-  throw std::bad_alloc();
+  return malloc(size ? size : 1);
 }
 
-void* AllocateAligned(size_t size, std::align_val_t alignment) {
+void* TryAllocateAligned(size_t size, std::align_val_t alignment) {
   t_allocations = t_allocations + 1;
   const size_t align = static_cast<size_t>(alignment);
   // aligned_alloc wants a multiple of the alignment.
-  if (void* memory = aligned_alloc(align, (size + align - 1) / align * align)) {
-    return memory;
+  return aligned_alloc(align, (size + align - 1) / align * align);
+}
+
+void* OrThrow(void* memory) {
+  if (!memory) {
+    throw std::bad_alloc();
   }
-  throw std::bad_alloc();
+  return memory;
 }
 
 #endif
 
-// Counts the allocations that this thread makes during its lifetime.
+// Counts the allocations that this thread has made since it was made.
 class AllocationCount {
  public:
   AllocationCount() : start_(t_allocations) {}
@@ -152,48 +156,32 @@ TEST(EventListenerAllocationTest, SubscriptionIsOneAllocation) {
 // Every replaceable form, so that no allocation escapes the count and every
 // block goes back to the allocator it came from.
 void* operator new(size_t size) {
-  return Allocate(size);
+  return OrThrow(TryAllocate(size));
 }
 void* operator new[](size_t size) {
-  return Allocate(size);
+  return OrThrow(TryAllocate(size));
 }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return TryAllocate(size);
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return TryAllocate(size);
 }
 void* operator new(size_t size, std::align_val_t alignment) {
-  return AllocateAligned(size, alignment);
+  return OrThrow(TryAllocateAligned(size, alignment));
 }
 void* operator new[](size_t size, std::align_val_t alignment) {
-  return AllocateAligned(size, alignment);
+  return OrThrow(TryAllocateAligned(size, alignment));
 }
 void* operator new(size_t size,
                    std::align_val_t alignment,
                    const std::nothrow_t&) noexcept {
-  try {
-    return AllocateAligned(size, alignment);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return TryAllocateAligned(size, alignment);
 }
 void* operator new[](size_t size,
                      std::align_val_t alignment,
                      const std::nothrow_t&) noexcept {
-  try {
-    return AllocateAligned(size, alignment);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return TryAllocateAligned(size, alignment);
 }
 void operator delete(void* memory) noexcept {
   free(memory);

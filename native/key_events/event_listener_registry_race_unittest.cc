@@ -3,12 +3,12 @@
 // exactly once and never while being called, that a key has at most one
 // installed listener, and that every listener ends exactly once.
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -69,11 +69,12 @@ class RegistryRaceTest : public RegistryTest {
   };
 
   // One round on a fresh key that holds one subscription: Add() of a second
-  // subscription races Remove() of the first, the key's last. The thread of
-  // `add_starts_first` gets the head start; the outcome says whose
-  // listener step came first, and each outcome has its own checks.
+  // subscription races Remove() of the first, the key's last. Both threads
+  // run, and the one of `add_goes_first` begins a moment ahead, which makes
+  // its order likely but not certain; the outcome says whose listener step
+  // came first, and each outcome has its own checks.
   void RaceAddAgainstLastRemove(int64_t key,
-                                bool add_starts_first,
+                                bool add_goes_first,
                                 Outcomes* outcomes) {
     Probe* old_probe = probes_.New("old");
     Probe* new_probe = probes_.New("new");
@@ -81,8 +82,19 @@ class RegistryRaceTest : public RegistryTest {
     ListenerRecord* old_record = journal_.ForKey(key).at(0);
     std::function<void()> add = [&] { Add(key, "new", new_probe); };
     std::function<void()> remove = [&] { registry_.Remove("old", key); };
-    RunConcurrently(add_starts_first ? std::vector{add, remove}
-                                     : std::vector{remove, add});
+    std::function<void()>& first = add_goes_first ? add : remove;
+    std::function<void()>& second = add_goes_first ? remove : add;
+    std::atomic<bool> first_began{false};
+    RunConcurrently({[&] {
+                       first_began.store(true);
+                       first();
+                     },
+                     [&] {
+                       while (!first_began.load()) {
+                         std::this_thread::yield();
+                       }
+                       second();
+                     }});
 
     EXPECT_EQ(1, old_probe->releases());
     EXPECT_EQ(0, new_probe->releases());
@@ -161,8 +173,8 @@ TEST_F(RegistryRaceTest, AddAgainstRemovalOfTheLastSubscription) {
   RepeatRounds([&](int round) {
     RaceAddAgainstLastRemove(round + 1, round % 2 == 0, &outcomes);
   });
-  // The head start alternates, so both orders come up on any machine; how
-  // often both stopped the old listener depends on the scheduler.
+  // The favoured order alternates, so both come up on any machine; how
+  // often both calls stopped the old listener depends on the scheduler.
   EXPECT_GT(outcomes.add_first, 0);
   EXPECT_GT(outcomes.remove_first, 0);
   RecordProperty("add_first", outcomes.add_first);
