@@ -14,7 +14,7 @@
 
 #include "gtest/gtest.h"
 #include "native/key_events/event_listener.h"
-#include "native/key_events/test_event_listener.h"
+#include "native/key_events/testing/test_event_listener.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)

@@ -12,7 +12,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "native/key_events/test_event_listener.h"
+#include "native/key_events/testing/test_event_listener.h"
 
 namespace {
 

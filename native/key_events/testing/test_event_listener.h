@@ -1,9 +1,9 @@
-// Test doubles for the listener design: a subscriber that checks the release
-// rule on itself, and a concrete listener that records its life, plus the
-// small thread helpers that the listener tests share.
+// Test support for the listener design: a subscriber that checks the release
+// rule on itself, a concrete listener that records its life, and the small
+// thread helpers that the listener tests share.
 
-#ifndef NATIVE_KEY_EVENTS_TEST_EVENT_LISTENER_H_
-#define NATIVE_KEY_EVENTS_TEST_EVENT_LISTENER_H_
+#ifndef NATIVE_KEY_EVENTS_TESTING_TEST_EVENT_LISTENER_H_
+#define NATIVE_KEY_EVENTS_TESTING_TEST_EVENT_LISTENER_H_
 
 #include <stdint.h>
 
@@ -258,4 +258,4 @@ class RegistryTest : public testing::Test {
 // every thread is running, and the call returns when all have ended.
 void RunConcurrently(const std::vector<std::function<void()>>& bodies);
 
-#endif  // NATIVE_KEY_EVENTS_TEST_EVENT_LISTENER_H_
+#endif  // NATIVE_KEY_EVENTS_TESTING_TEST_EVENT_LISTENER_H_

@@ -1,4 +1,4 @@
-#include "native/key_events/test_event_listener.h"
+#include "native/key_events/testing/test_event_listener.h"
 
 #include <algorithm>
 #include <utility>
