@@ -1,22 +1,20 @@
 // update_surface of whole frames against one memcpy of the same number of
-// bytes into a buffer that is already in use. Each iteration times both, in
-// alternating order, so that both see the same caches and machine load. The
-// counter "ratio" is update_surface's time over memcpy's (target: at most
-// 1.15): what the path adds to the one copy that it must make.
+// bytes into a buffer that is already in use, timed alternately in one run
+// (bench/paired_timing.h). The counter "ratio" is update_surface's time over
+// memcpy's (target: at most 1.15): what the path adds to the one copy that it
+// must make.
 
 #include <string.h>
 
-#include <chrono>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "benchmark/benchmark.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/toolkit.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void BM_UpdateSurfaceVsMemcpy(benchmark::State& state) {
   const int32_t width = static_cast<int32_t>(state.range(0));
@@ -37,34 +35,11 @@ void BM_UpdateSurfaceVsMemcpy(benchmark::State& state) {
     update_surface(view_id, width, height, memory_id, false, 1.0f);
   };
   auto copy = [&] { memcpy(destination.data(), source, bytes); };
-  auto time = [](auto&& work) {
-    Clock::time_point start = Clock::now();
-    work();
-    benchmark::ClobberMemory();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
-
-  double present_seconds = 0;
-  double memcpy_seconds = 0;
-  bool present_first = true;
-  for (auto _ : state) {
-    double presented, copied;
-    if (present_first) {
-      presented = time(present);
-      copied = time(copy);
-    } else {
-      copied = time(copy);
-      presented = time(present);
-    }
-    present_first = !present_first;
-    present_seconds += presented;
-    memcpy_seconds += copied;
-    state.SetIterationTime(presented);
-  }
+  const PairedSeconds seconds = TimeAgainstBaseline(state, present, copy);
   state.SetBytesProcessed(state.iterations() * int64_t{bytes});
-  state.counters["ratio"] = present_seconds / memcpy_seconds;
+  state.counters["ratio"] = seconds.measured / seconds.baseline;
   state.counters["memcpy_ms"] =
-      memcpy_seconds * 1e3 / static_cast<double>(state.iterations());
+      seconds.baseline * 1e3 / static_cast<double>(state.iterations());
   delete_ns_view(view_id);
   close_memory(memory_id);
 }

@@ -6,8 +6,8 @@
 
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/toolkit.h"
+#include "native/views/frame_contents.h"
 #include "native/views/frame_image.h"
-#include "native/views/light_gray_border.h"
 #include "native/views/scoped_disabled_actions_transaction.h"
 #include "native/views/view_registry.h"
 #include "platform/dispatch/dispatch.h"
@@ -36,10 +36,7 @@ void set_ns_view_surface(int64_t view_id,
       // Not a surface: nothing changes and the right stays with its owner.
       return;
     }
-    CALayer* layer = view->layer();
-    layer->setContentsScale(scale);
-    layer->setContents(surface.get());
-    ApplyLightGrayBorder(layer, show_border);
+    ShowFrameContents(view->layer(), surface.get(), scale, show_border);
     // The surface replaces a remote context that the view showed; the
     // holder stays for a later set_ns_view_layer.
     if (LayerHostHolder* holder = FindLayerHostHolder(view_id)) {
@@ -82,8 +79,5 @@ void update_surface(int64_t view_id,
   // The layer releases the image it showed before, and with it that frame's
   // buffer. No layer host is removed: a hosted remote context stays above
   // the image.
-  CALayer* layer = view->layer();
-  layer->setContentsScale(scale);
-  layer->setContents(image.get());
-  ApplyLightGrayBorder(layer, show_border);
+  ShowFrameContents(view->layer(), image.get(), scale, show_border);
 }

@@ -1,6 +1,6 @@
 #include "native/views/layer_host_holder.h"
 
-#include "native/views/light_gray_border.h"
+#include "native/views/frame_contents.h"
 #include "native/views/scoped_disabled_actions_transaction.h"
 
 LayerHostHolder::LayerHostHolder(IOSurfaceNSView* view) : view_(view) {}
