@@ -6,9 +6,9 @@
 // the VM (CallStaticVoidMethod), so each frame pays the real Java-to-native
 // call and its per-row SetIntArrayRegion calls into a Java int[]. The
 // baseline copies the same segment, mapped a second time, row by row into a
-// native buffer (bench/timing_against_memcpy.h). The counter "ratio" is
-// memcpy's time over updatePixelInts' time, the ratio of their throughputs
-// (targets: at least 0.9 at 3840x2160 and 0.6 at 1920x1080).
+// native buffer, timed alternately in one run (bench/paired_timing.h). The
+// counter "ratio" is memcpy's time over updatePixelInts' time, the ratio of
+// their throughputs (targets: at least 0.9 at 3840x2160 and 0.6 at 1920x1080).
 
 #include <fcntl.h>
 #include <jni.h>
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/timing_against_memcpy.h"
+#include "bench/paired_timing.h"
 #include "benchmark/benchmark.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 
@@ -129,7 +129,8 @@ void BM_UpdatePixelIntsVsMemcpy(benchmark::State& state) {
   copy_with_toolkit();
   copy_with_memcpy();
 
-  TimeAgainstMemcpy(state, bytes, copy_with_toolkit, copy_with_memcpy);
+  const PairedSeconds seconds =
+      TimeAgainstBaseline(state, copy_with_toolkit, copy_with_memcpy);
   if (env->ExceptionCheck()) {
     env->ExceptionDescribe();
     state.SkipWithError("updatePixelInts raised an exception");
@@ -140,6 +141,10 @@ void BM_UpdatePixelIntsVsMemcpy(benchmark::State& state) {
   if (memcmp(copied.data(), object.bytes().data(), bytes) != 0) {
     state.SkipWithError("updatePixelInts copied wrong bytes");
   }
+  state.SetBytesProcessed(state.iterations() * int64_t{bytes});
+  state.counters["ratio"] = seconds.baseline / seconds.measured;
+  state.counters["memcpy_GBps"] =
+      static_cast<double>(state.iterations()) * bytes / seconds.baseline / 1e9;
   env->CallStaticVoidMethod(library, close_memory, id);
   env->DeleteLocalRef(pixels);
   env->DeleteLocalRef(name);

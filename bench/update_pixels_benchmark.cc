@@ -1,7 +1,6 @@
 // update_pixels of whole frames against a plain per-row memcpy of the same
-// bytes between the same two buffers. Each iteration times both, in
-// alternating order, so that both see the same caches and machine load. The
-// counter "ratio" is memcpy's time over update_pixels' time, that is the
+// bytes between the same two buffers, timed alternately in one run
+// (bench/paired_timing.h). The counter "ratio" is memcpy's time over update_pixels' time, that is the
 // ratio of their throughputs (target: at least 0.95).
 
 #include <string.h>
@@ -9,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/timing_against_memcpy.h"
+#include "bench/paired_timing.h"
 #include "benchmark/benchmark.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
@@ -40,7 +39,12 @@ void BM_UpdatePixelsVsMemcpy(benchmark::State& state) {
              row_bytes);
     }
   };
-  TimeAgainstMemcpy(state, bytes, copy_with_toolkit, copy_with_memcpy);
+  const PairedSeconds seconds =
+      TimeAgainstBaseline(state, copy_with_toolkit, copy_with_memcpy);
+  state.SetBytesProcessed(state.iterations() * int64_t{bytes});
+  state.counters["ratio"] = seconds.baseline / seconds.measured;
+  state.counters["memcpy_GBps"] =
+      static_cast<double>(state.iterations()) * bytes / seconds.baseline / 1e9;
   close_memory(id);
 }
 

@@ -1,0 +1,465 @@
+#include "platform/mach/port_name_table.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "native/base/no_destructor.h"
+
+namespace platform_mach {
+
+namespace {
+
+// A name is (slot index << 8) | generation. Generations stay 3 modulo 4, as
+// on the platform, and advance by 4 each time a slot is freed.
+constexpr uint32_t kGenerationMask = 0xff;
+constexpr uint32_t kFirstGeneration = 3;
+constexpr uint32_t kGenerationStep = 4;
+constexpr uint32_t kIndexShift = 8;
+// The last index whose names cannot collide with MACH_PORT_DEAD.
+constexpr uint32_t kMaxIndex = (1u << 24) - 2;
+
+constexpr mach_port_name_t MakeName(uint32_t index, uint32_t generation) {
+  return (index << kIndexShift) | generation;
+}
+
+constexpr uint32_t kTaskSelfIndex = 1;
+constexpr uint32_t kBootstrapIndex = 2;
+static_assert(PortNameTable::kTaskSelfName ==
+              MakeName(kTaskSelfIndex, kFirstGeneration));
+static_assert(PortNameTable::kBootstrapName ==
+              MakeName(kBootstrapIndex, kFirstGeneration));
+
+}  // namespace
+
+bool GetObjectId(int fd, ObjectId* id) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    return false;
+  }
+  id->device = st.st_dev;
+  id->inode = st.st_ino;
+  return true;
+}
+
+bool IsPortSocket(int fd) {
+  int domain = 0;
+  int type = 0;
+  socklen_t length = sizeof(domain);
+  if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0) {
+    return false;
+  }
+  length = sizeof(type);
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0) {
+    return false;
+  }
+  return domain == AF_UNIX && type == SOCK_SEQPACKET;
+}
+
+PortReceiver::PortReceiver(ScopedFd socket) : socket_(std::move(socket)) {}
+
+void PortReceiver::Destroy() {
+  if (destroyed_.exchange(true, std::memory_order_acq_rel)) {
+    return;
+  }
+  // Shutting a socket of a pair down shuts its peer down too: the send end,
+  // shared by every holder of a send right, then refuses messages (EPIPE)
+  // and reports POLLHUP, and receives blocked here wake with end of file.
+  shutdown(socket_.get(), SHUT_RDWR);
+}
+
+PortNameTable* PortNameTable::Get() {
+  static NoDestructor<PortNameTable> table;
+  return table.get();
+}
+
+PortNameTable::PortNameTable() {
+  MutexLock lock(&mutex_);
+  entries_.resize(kBootstrapIndex + 1, Entry(kFirstGeneration));
+  for (auto [index, special] :
+       {std::pair{kTaskSelfIndex, Special::kTaskSelf},
+        std::pair{kBootstrapIndex, Special::kBootstrap}}) {
+    Entry& entry = entries_[index];
+    entry.type = MACH_PORT_TYPE_SEND;
+    entry.urefs = 1;
+    entry.special = special;
+  }
+}
+
+PortNameTable::Entry* PortNameTable::Find(mach_port_name_t name) {
+  uint32_t index = name >> kIndexShift;
+  if (index == 0 || index >= entries_.size()) {
+    return nullptr;
+  }
+  Entry& entry = entries_[index];
+  if (entry.type == MACH_PORT_TYPE_NONE ||
+      entry.generation != (name & kGenerationMask)) {
+    return nullptr;
+  }
+  return &entry;
+}
+
+mach_port_name_t PortNameTable::NewEntry() {
+  uint32_t index;
+  if (!free_slots_.empty()) {
+    index = free_slots_.back();
+    free_slots_.pop_back();
+  } else if (entries_.size() <= kMaxIndex) {
+    index = static_cast<uint32_t>(entries_.size());
+    entries_.push_back(Entry(kFirstGeneration));
+  } else {
+    return MACH_PORT_NULL;
+  }
+  return MakeName(index, entries_[index].generation);
+}
+
+void PortNameTable::Release(mach_port_name_t name, Entry* entry) {
+  if (entry->type & (MACH_PORT_TYPE_SEND | MACH_PORT_TYPE_RECEIVE)) {
+    auto it = names_by_object_.find(entry->object);
+    if (it != names_by_object_.end() && it->second == name) {
+      names_by_object_.erase(it);
+    }
+  }
+  uint32_t generation = (entry->generation + kGenerationStep) & kGenerationMask;
+  *entry = Entry(generation);
+  free_slots_.push_back(name >> kIndexShift);
+}
+
+void PortNameTable::RefreshLiveness(Entry* entry) {
+  if (!entry->delivers || (entry->type & MACH_PORT_TYPE_RECEIVE) ||
+      !(entry->type & MACH_PORT_TYPE_SEND_RIGHTS)) {
+    return;
+  }
+  // The send end of a port reports POLLHUP once the receiving end has been
+  // shut down or closed, in whichever process held it.
+  struct pollfd poll_fd = {entry->send->get(), 0, 0};
+  if (poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLHUP)) {
+    MakeDeadName(entry);
+  }
+}
+
+void PortNameTable::MakeDeadName(Entry* entry) {
+  names_by_object_.erase(entry->object);
+  if (entry->type & MACH_PORT_TYPE_SEND_ONCE) {
+    entry->urefs = 1;
+  }
+  entry->type = MACH_PORT_TYPE_DEAD_NAME;
+  entry->delivers = false;
+  entry->send.reset();
+  entry->receiver.reset();
+}
+
+void PortNameTable::DestroyReceiveRight(mach_port_name_t name, Entry* entry) {
+  entry->receiver->Destroy();
+  if (entry->urefs > 0) {
+    MakeDeadName(entry);
+  } else {
+    Release(name, entry);
+  }
+}
+
+kern_return_t PortNameTable::AddUserRefs(mach_port_name_t name,
+                                         Entry* entry,
+                                         mach_port_type_t type,
+                                         int64_t delta) {
+  if (!(entry->type & type)) {
+    return KERN_INVALID_RIGHT;
+  }
+  int64_t refs = static_cast<int64_t>(entry->urefs) + delta;
+  if (refs < 0) {
+    return KERN_INVALID_VALUE;
+  }
+  if (refs > MACH_PORT_UREFS_MAX) {
+    return KERN_UREFS_OVERFLOW;
+  }
+  if (refs == 0 && entry->special != Special::kNone) {
+    return KERN_INVALID_RIGHT;
+  }
+  entry->urefs = static_cast<mach_port_urefs_t>(refs);
+  if (refs > 0) {
+    return KERN_SUCCESS;
+  }
+  if (entry->type & MACH_PORT_TYPE_RECEIVE) {
+    entry->type = MACH_PORT_TYPE_RECEIVE;
+  } else {
+    Release(name, entry);
+  }
+  return KERN_SUCCESS;
+}
+
+kern_return_t PortNameTable::AllocateReceiveRight(mach_port_name_t* name) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    return KERN_RESOURCE_SHORTAGE;
+  }
+  ScopedFd receive_end(ends[0]);
+  ScopedFd send_end(ends[1]);
+  ObjectId object;
+  if (!GetObjectId(send_end.get(), &object)) {
+    return KERN_RESOURCE_SHORTAGE;
+  }
+  MutexLock lock(&mutex_);
+  mach_port_name_t new_name = NewEntry();
+  if (new_name == MACH_PORT_NULL) {
+    return KERN_NO_SPACE;
+  }
+  Entry& entry = entries_[new_name >> kIndexShift];
+  entry.type = MACH_PORT_TYPE_RECEIVE;
+  entry.delivers = true;
+  entry.object = object;
+  entry.send = std::make_shared<const ScopedFd>(std::move(send_end));
+  entry.receiver = std::make_shared<PortReceiver>(std::move(receive_end));
+  names_by_object_[object] = new_name;
+  *name = new_name;
+  return KERN_SUCCESS;
+}
+
+kern_return_t PortNameTable::AllocateDeadName(mach_port_name_t* name) {
+  MutexLock lock(&mutex_);
+  mach_port_name_t new_name = NewEntry();
+  if (new_name == MACH_PORT_NULL) {
+    return KERN_NO_SPACE;
+  }
+  Entry& entry = entries_[new_name >> kIndexShift];
+  entry.type = MACH_PORT_TYPE_DEAD_NAME;
+  entry.urefs = 1;
+  *name = new_name;
+  return KERN_SUCCESS;
+}
+
+kern_return_t PortNameTable::Deallocate(mach_port_name_t name) {
+  if (!MACH_PORT_VALID(name)) {
+    return KERN_SUCCESS;
+  }
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  if (!entry) {
+    return KERN_INVALID_NAME;
+  }
+  RefreshLiveness(entry);
+  if (entry->type & MACH_PORT_TYPE_SEND_ONCE) {
+    Release(name, entry);
+    return KERN_SUCCESS;
+  }
+  if (entry->type & MACH_PORT_TYPE_DEAD_NAME) {
+    return AddUserRefs(name, entry, MACH_PORT_TYPE_DEAD_NAME, -1);
+  }
+  // A name that holds only a receive right gives KERN_INVALID_RIGHT.
+  return AddUserRefs(name, entry, MACH_PORT_TYPE_SEND, -1);
+}
+
+kern_return_t PortNameTable::ModRefs(mach_port_name_t name,
+                                     mach_port_right_t right,
+                                     mach_port_delta_t delta) {
+  if (right >= MACH_PORT_RIGHT_NUMBER) {
+    return KERN_INVALID_VALUE;
+  }
+  if (!MACH_PORT_VALID(name)) {
+    return right == MACH_PORT_RIGHT_SEND || right == MACH_PORT_RIGHT_SEND_ONCE
+               ? KERN_SUCCESS
+               : KERN_INVALID_NAME;
+  }
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  if (!entry) {
+    return KERN_INVALID_NAME;
+  }
+  RefreshLiveness(entry);
+  switch (right) {
+    case MACH_PORT_RIGHT_RECEIVE:
+    case MACH_PORT_RIGHT_SEND_ONCE:
+      // One right, no user references: only -1 (give it up) or 0.
+      if (!(entry->type & MACH_PORT_TYPE(right))) {
+        return KERN_INVALID_RIGHT;
+      }
+      if (delta == 0) {
+        return KERN_SUCCESS;
+      }
+      if (delta != -1) {
+        return KERN_INVALID_VALUE;
+      }
+      if (right == MACH_PORT_RIGHT_RECEIVE) {
+        DestroyReceiveRight(name, entry);
+      } else {
+        Release(name, entry);
+      }
+      return KERN_SUCCESS;
+    case MACH_PORT_RIGHT_SEND:
+    case MACH_PORT_RIGHT_DEAD_NAME:
+      return AddUserRefs(name, entry, MACH_PORT_TYPE(right), delta);
+    default:
+      // No name holds a port set or a label handle.
+      return KERN_INVALID_RIGHT;
+  }
+}
+
+kern_return_t PortNameTable::GetRefs(mach_port_name_t name,
+                                     mach_port_right_t right,
+                                     mach_port_urefs_t* refs) {
+  if (right >= MACH_PORT_RIGHT_NUMBER) {
+    return KERN_INVALID_VALUE;
+  }
+  if (!refs) {
+    return KERN_INVALID_ARGUMENT;
+  }
+  if (!MACH_PORT_VALID(name)) {
+    if (right == MACH_PORT_RIGHT_SEND || right == MACH_PORT_RIGHT_SEND_ONCE) {
+      *refs = 0;
+      return KERN_SUCCESS;
+    }
+    return KERN_INVALID_NAME;
+  }
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  if (!entry) {
+    return KERN_INVALID_NAME;
+  }
+  RefreshLiveness(entry);
+  if (!(entry->type & MACH_PORT_TYPE(right))) {
+    *refs = 0;
+  } else if (right == MACH_PORT_RIGHT_SEND ||
+             right == MACH_PORT_RIGHT_DEAD_NAME) {
+    *refs = entry->urefs;
+  } else {
+    *refs = 1;
+  }
+  return KERN_SUCCESS;
+}
+
+kern_return_t PortNameTable::Type(mach_port_name_t name,
+                                  mach_port_type_t* type) {
+  if (!type) {
+    return KERN_INVALID_ARGUMENT;
+  }
+  if (!MACH_PORT_VALID(name)) {
+    return KERN_INVALID_NAME;
+  }
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  if (!entry) {
+    return KERN_INVALID_NAME;
+  }
+  RefreshLiveness(entry);
+  *type = entry->type;
+  return KERN_SUCCESS;
+}
+
+kern_return_t PortNameTable::InsertRight(mach_port_name_t name,
+                                         mach_port_name_t poly,
+                                         mach_msg_type_name_t disposition) {
+  if (!MACH_PORT_VALID(name) || !MACH_MSG_TYPE_PORT_ANY(disposition)) {
+    return KERN_INVALID_VALUE;
+  }
+  MutexLock lock(&mutex_);
+  Entry* source = Find(poly);
+  if (!source) {
+    return KERN_INVALID_NAME;
+  }
+  RefreshLiveness(source);
+  mach_port_type_t needed;
+  switch (disposition) {
+    case MACH_MSG_TYPE_MOVE_SEND:
+    case MACH_MSG_TYPE_COPY_SEND:
+      needed = MACH_PORT_TYPE_SEND;
+      break;
+    case MACH_MSG_TYPE_MOVE_SEND_ONCE:
+      needed = MACH_PORT_TYPE_SEND_ONCE;
+      break;
+    default:  // MAKE_SEND, MAKE_SEND_ONCE, MOVE_RECEIVE
+      needed = MACH_PORT_TYPE_RECEIVE;
+      break;
+  }
+  if (!(source->type & needed)) {
+    return KERN_INVALID_RIGHT;
+  }
+  const bool send_once = disposition == MACH_MSG_TYPE_MAKE_SEND_ONCE ||
+                         disposition == MACH_MSG_TYPE_MOVE_SEND_ONCE;
+  if (name != poly) {
+    if (Find(name)) {
+      return KERN_NAME_EXISTS;
+    }
+    // A send right would join the name that the port already has here; a
+    // right under a name of the caller's choosing is not provided.
+    return send_once || disposition == MACH_MSG_TYPE_MOVE_RECEIVE
+               ? KERN_NOT_SUPPORTED
+               : KERN_RIGHT_EXISTS;
+  }
+  switch (disposition) {
+    case MACH_MSG_TYPE_MAKE_SEND:
+    case MACH_MSG_TYPE_COPY_SEND:
+      if (source->urefs == MACH_PORT_UREFS_MAX) {
+        return KERN_UREFS_OVERFLOW;
+      }
+      source->urefs++;
+      source->type |= MACH_PORT_TYPE_SEND;
+      return KERN_SUCCESS;
+    case MACH_MSG_TYPE_MAKE_SEND_ONCE:
+      // A send-once right never shares a name.
+      return KERN_NAME_EXISTS;
+    default:
+      // Moving a right out of a name and back into it changes nothing.
+      return KERN_SUCCESS;
+  }
+}
+
+mach_port_name_t PortNameTable::InsertSendRight(ScopedFd fd) {
+  ObjectId object;
+  if (!GetObjectId(fd.get(), &object)) {
+    return MACH_PORT_NULL;
+  }
+  bool delivers = IsPortSocket(fd.get());
+  MutexLock lock(&mutex_);
+  return InsertSendRightLocked(std::move(fd), object, delivers);
+}
+
+mach_port_name_t PortNameTable::InsertSendRightLocked(ScopedFd fd,
+                                                      const ObjectId& object,
+                                                      bool delivers) {
+  auto it = names_by_object_.find(object);
+  if (it != names_by_object_.end()) {
+    Entry* entry = Find(it->second);
+    // At the limit the new reference is dropped and the count stays pegged.
+    entry->urefs =
+        std::min<mach_port_urefs_t>(entry->urefs + 1, MACH_PORT_UREFS_MAX);
+    entry->type |= MACH_PORT_TYPE_SEND;
+    return it->second;
+  }
+  mach_port_name_t name = NewEntry();
+  if (name == MACH_PORT_NULL) {
+    return MACH_PORT_NULL;
+  }
+  Entry& entry = entries_[name >> kIndexShift];
+  entry.type = MACH_PORT_TYPE_SEND;
+  entry.urefs = 1;
+  entry.delivers = delivers;
+  entry.object = object;
+  entry.send = std::make_shared<const ScopedFd>(std::move(fd));
+  names_by_object_[object] = name;
+  return name;
+}
+
+int PortNameTable::SendRightDescriptor(mach_port_name_t name) {
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  if (!entry || !(entry->type & MACH_PORT_TYPE_SEND) || !entry->send) {
+    return -1;
+  }
+  return entry->send->get();
+}
+
+bool PortNameTable::IsTaskSelf(mach_port_name_t name) {
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  return entry && entry->special == Special::kTaskSelf;
+}
+
+bool PortNameTable::IsBootstrap(mach_port_name_t name) {
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  return entry && entry->special == Special::kBootstrap;
+}
+
+}  // namespace platform_mach

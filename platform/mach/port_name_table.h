@@ -1,0 +1,173 @@
+// The name table of this process: what each port name denotes. Internal to
+// the platform stand-in; the system's code uses the mach_port_* calls.
+//
+// A name is a 32-bit number made of a slot index and a generation that
+// changes each time the slot is reused, so that a stale name does not find a
+// new right. It is unrelated to the descriptor behind it.
+//
+// The objects behind rights are descriptors:
+// - a port is a Unix-domain SOCK_SEQPACKET socket pair; the receive right
+//   holds the receiving end, a send right the other end, which delivers to it;
+// - a send right may also name any other object the stand-in represents by a
+//   descriptor (an IOSurface's memory file).
+// Two send rights to one object (any descriptors of one open file) share one
+// name; a send-once right always has a name of its own.
+
+#ifndef PLATFORM_MACH_PORT_NAME_TABLE_H_
+#define PLATFORM_MACH_PORT_NAME_TABLE_H_
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "native/base/mutex.h"
+#include "native/base/scoped_fd.h"
+#include "native/base/thread_annotations.h"
+#include "platform/mach/kern_return.h"
+#include "platform/mach/message.h"
+#include "platform/mach/port.h"
+
+namespace platform_mach {
+
+// What makes two descriptors one object: the open file's inode.
+struct ObjectId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const ObjectId&) const = default;
+};
+
+struct ObjectIdHash {
+  size_t operator()(const ObjectId& id) const noexcept {
+    return std::hash<ino_t>()(id.inode) * 31 + std::hash<dev_t>()(id.device);
+  }
+};
+
+// The object behind `fd`; false when it is not an open descriptor.
+bool GetObjectId(int fd, ObjectId* id);
+
+// Whether `fd` is the send end of a port: a Unix-domain SOCK_SEQPACKET socket.
+bool IsPortSocket(int fd);
+
+// A descriptor that a table entry shares with the operations that use it
+// after the table's lock is released, so that releasing a right never closes
+// a descriptor that another thread still uses.
+using SharedFd = std::shared_ptr<const ScopedFd>;
+
+// The receiving end of a port. Shared by the receive right and by receives in
+// progress; the socket closes when the last of them lets go.
+class PortReceiver {
+ public:
+  explicit PortReceiver(ScopedFd socket);
+  PortReceiver(const PortReceiver&) = delete;
+  PortReceiver& operator=(const PortReceiver&) = delete;
+
+  int fd() const { return socket_.get(); }
+
+  // Kills the port: receives blocked on it return, later ones fail at once,
+  // and every sender, in any process, finds the port dead. Idempotent.
+  void Destroy();
+  bool destroyed() const { return destroyed_.load(std::memory_order_acquire); }
+
+ private:
+  const ScopedFd socket_;
+  std::atomic<bool> destroyed_{false};
+};
+
+class PortNameTable {
+ public:
+  // The two names every process starts with; both are pinned.
+  static constexpr mach_port_name_t kTaskSelfName = 0x103;
+  static constexpr mach_port_name_t kBootstrapName = 0x203;
+
+  // The table of this process, built on first use and never destroyed.
+  static PortNameTable* Get();
+
+  PortNameTable();
+  PortNameTable(const PortNameTable&) = delete;
+  PortNameTable& operator=(const PortNameTable&) = delete;
+
+  // The operations behind the mach_port_* calls, with their results.
+  kern_return_t AllocateReceiveRight(mach_port_name_t* name) EXCLUDES(mutex_);
+  kern_return_t AllocateDeadName(mach_port_name_t* name) EXCLUDES(mutex_);
+  kern_return_t Deallocate(mach_port_name_t name) EXCLUDES(mutex_);
+  kern_return_t ModRefs(mach_port_name_t name,
+                        mach_port_right_t right,
+                        mach_port_delta_t delta) EXCLUDES(mutex_);
+  kern_return_t GetRefs(mach_port_name_t name,
+                        mach_port_right_t right,
+                        mach_port_urefs_t* refs) EXCLUDES(mutex_);
+  kern_return_t Type(mach_port_name_t name, mach_port_type_t* type)
+      EXCLUDES(mutex_);
+  kern_return_t InsertRight(mach_port_name_t name,
+                            mach_port_name_t poly,
+                            mach_msg_type_name_t disposition) EXCLUDES(mutex_);
+
+  // Adopts `fd` as a send right with one user reference; see
+  // platform_mach_insert_send_right. MACH_PORT_NULL on failure (`fd` is then
+  // closed).
+  mach_port_name_t InsertSendRight(ScopedFd fd) EXCLUDES(mutex_);
+
+  // See platform_mach_send_right_descriptor.
+  int SendRightDescriptor(mach_port_name_t name) EXCLUDES(mutex_);
+
+  bool IsTaskSelf(mach_port_name_t name) EXCLUDES(mutex_);
+  bool IsBootstrap(mach_port_name_t name) EXCLUDES(mutex_);
+
+ private:
+  enum class Special { kNone, kTaskSelf, kBootstrap };
+
+  struct Entry {
+    explicit Entry(uint32_t generation) : generation(generation) {}
+
+    uint32_t generation;
+    // MACH_PORT_TYPE_NONE while the slot is free.
+    mach_port_type_t type = MACH_PORT_TYPE_NONE;
+    // User references of the send right or the dead name.
+    mach_port_urefs_t urefs = 0;
+    Special special = Special::kNone;
+    // `send` is a port's send end, so messages can be sent to it.
+    bool delivers = false;
+    // The identity of `send`; names_by_object_ maps it to this name while the
+    // entry holds a send or receive right.
+    ObjectId object;
+    // What a send or send-once right delivers to; for a receive right, the
+    // port's send end, from which send rights are made.
+    SharedFd send;
+    std::shared_ptr<PortReceiver> receiver;
+  };
+
+  Entry* Find(mach_port_name_t name) REQUIRES(mutex_);
+  // A free slot's name, or MACH_PORT_NULL when the table is full.
+  mach_port_name_t NewEntry() REQUIRES(mutex_);
+  // Frees the slot of `name` and everything its entry holds.
+  void Release(mach_port_name_t name, Entry* entry) REQUIRES(mutex_);
+  // Turns a send or send-once right whose port has died into a dead name.
+  void RefreshLiveness(Entry* entry) REQUIRES(mutex_);
+  void MakeDeadName(Entry* entry) REQUIRES(mutex_);
+  void DestroyReceiveRight(mach_port_name_t name, Entry* entry)
+      REQUIRES(mutex_);
+  // Adds `delta` to the user references of the send right or dead name
+  // (`type`) of `entry`; the right goes away at zero.
+  kern_return_t AddUserRefs(mach_port_name_t name,
+                            Entry* entry,
+                            mach_port_type_t type,
+                            int64_t delta) REQUIRES(mutex_);
+  mach_port_name_t InsertSendRightLocked(ScopedFd fd,
+                                         const ObjectId& object,
+                                         bool delivers) REQUIRES(mutex_);
+
+  Mutex mutex_;
+  std::vector<Entry> entries_ GUARDED_BY(mutex_);
+  std::vector<uint32_t> free_slots_ GUARDED_BY(mutex_);
+  std::unordered_map<ObjectId, mach_port_name_t, ObjectIdHash> names_by_object_
+      GUARDED_BY(mutex_);
+};
+
+}  // namespace platform_mach
+
+#endif  // PLATFORM_MACH_PORT_NAME_TABLE_H_
