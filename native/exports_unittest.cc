@@ -38,6 +38,14 @@ const char* const kExpectedExports[] = {
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_closeMemory",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updatePixelInts",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updatePixelBytes",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_createNsView",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_deleteNsView",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_showNsView",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_hideNsView",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_setNsViewBounds",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_setNsViewLayer",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_setNsViewSurface",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updateSurface",
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {

@@ -36,4 +36,46 @@ final class TestDesktop {
    * result; libtoolkit.so must be loaded.
    */
   static native int callToolkitLoadHook(boolean withVm);
+
+  // --- Views, layers and IOSurfaces of the platform ------------------------------------------
+
+  /** A new plain 800 × 600 native view to be a parent, owned by the test until releaseView. */
+  static native long newParentView();
+
+  static native void releaseView(long view);
+
+  /** Waits until every block posted to the main queue so far has run; false on a timeout. */
+  static native boolean waitForMainQueue();
+
+  /** The handles of the view's subviews, back to front. */
+  static native long[] subviews(long view);
+
+  /** The view's frame: x, y, width, height. */
+  static native double[] frame(long view);
+
+  /** The context id of the layer host in the view's layer, unsigned; -1 when it has none. */
+  static native long layerHostContextId(long view);
+
+  /** Whether the view's layer has the light-gray border of width 1. */
+  static native boolean hasLightGrayBorder(long view);
+
+  static native double contentsScale(long view);
+
+  /**
+   * The pixels of the image that the view's layer shows, one int a pixel in the machine's order,
+   * rows after one another; null when it shows no image.
+   */
+  static native int[] shownImagePixels(long view);
+
+  /** A send right, with one user reference, to a new IOSurface of width × height pixels. */
+  static native long newIoSurfacePort(int width, int height);
+
+  /** The id of the IOSurface that the send right names; -1 when it names none. */
+  static native long ioSurfaceIdOfPort(long port);
+
+  /** The id of the IOSurface that the view's layer shows; -1 when it shows none. */
+  static native long shownIoSurfaceId(long view);
+
+  /** The user references of the send right {@code port}; 0 when it names none. */
+  static native int sendRightReferences(long port);
 }
