@@ -141,10 +141,7 @@ void BM_UpdatePixelIntsVsMemcpy(benchmark::State& state) {
   if (memcmp(copied.data(), object.bytes().data(), bytes) != 0) {
     state.SkipWithError("updatePixelInts copied wrong bytes");
   }
-  state.SetBytesProcessed(state.iterations() * int64_t{bytes});
-  state.counters["ratio"] = seconds.baseline / seconds.measured;
-  state.counters["memcpy_GBps"] =
-      static_cast<double>(state.iterations()) * bytes / seconds.baseline / 1e9;
+  SetCopyCounters(state, bytes, seconds);
   env->CallStaticVoidMethod(library, close_memory, id);
   env->DeleteLocalRef(pixels);
   env->DeleteLocalRef(name);

@@ -17,13 +17,12 @@
 #include "platform/core_graphics/cg_image.h"
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/ns_data.h"
-#include "platform/foundation/ns_dictionary.h"
-#include "platform/foundation/ns_number.h"
 #include "platform/io_surface/io_surface.h"
 #include "platform/mach/mach_port.h"
 #include "platform/quartz_core/ca_layer_host.h"
 #include "platform/testing/main_thread.h"
 #include "platform/testing/ports.h"
+#include "platform/testing/surfaces.h"
 #include "platform/testing/trees.h"
 
 namespace {
@@ -150,13 +149,8 @@ Java_com_morvane_trellmoor_internal_TestDesktop_newIoSurfacePort(JNIEnv*,
                                                                  jclass,
                                                                  jint width,
                                                                  jint height) {
-  ScopedAutoreleasePool pool;
-  NSObject* keys[] = {kIOSurfaceWidth, kIOSurfaceHeight};
-  NSObject* values[] = {NSNumber::numberWithInt(width),
-                        NSNumber::numberWithInt(height)};
-  ScopedTypeRef<IOSurfaceRef> surface(
-      IOSurfaceCreate(NSDictionary::dictionaryWithObjects(values, keys, 2)),
-      OwnershipPolicy::kAssume);
+  ScopedTypeRef<IOSurfaceRef> surface =
+      platform_testing::NewIOSurface(width, height);
   // The right keeps the surface's memory; the surface object may go.
   return surface ? IOSurfaceCreateMachPort(surface.get()) : MACH_PORT_NULL;
 }

@@ -4,6 +4,7 @@
 #include <jni.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,9 @@
 #include "java/test/embedded_java_vm.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/views/testing/views_test.h"
-#include "platform/foundation/ns_dictionary.h"
-#include "platform/foundation/ns_number.h"
 #include "platform/io_surface/io_surface.h"
 #include "platform/testing/main_thread.h"
+#include "platform/testing/surfaces.h"
 
 namespace {
 
@@ -35,17 +35,24 @@ class ViewNativesTest : public ViewsTest {
 
   // A send right, with one user reference, to a new 4 x 2 surface.
   static mach_port_t NewSurfacePort() {
-    ScopedAutoreleasePool pool;
-    NSObject* keys[] = {kIOSurfaceWidth, kIOSurfaceHeight};
-    NSObject* values[] = {NSNumber::numberWithInt(4),
-                          NSNumber::numberWithInt(2)};
-    ScopedTypeRef<IOSurfaceRef> surface(
-        IOSurfaceCreate(NSDictionary::dictionaryWithObjects(values, keys, 2)),
-        OwnershipPolicy::kAssume);
+    ScopedTypeRef<IOSurfaceRef> surface = platform_testing::NewIOSurface(4, 2);
     return surface ? IOSurfaceCreateMachPort(surface.get()) : MACH_PORT_NULL;
   }
 
+  // The memory id of a new 64 x 32 frame, which the fixture removes.
+  jlong OpenFrame() {
+    frames_.push_back(
+        std::make_unique<ScopedShmObject>("frame", CountingBytes(64 * 32 * 4)));
+    EXPECT_TRUE(frames_.back()->created());
+    jstring name = env_->NewStringUTF(frames_.back()->c_name());
+    return Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory(
+        env_, nullptr, name, frames_.back()->size());
+  }
+
   JNIEnv* env_ = nullptr;
+
+ private:
+  std::vector<std::unique_ptr<ScopedShmObject>> frames_;
 };
 
 TEST_F(ViewNativesTest, EachViewNativeReachesItsFunctionInArgumentOrder) {
@@ -97,12 +104,7 @@ TEST_F(ViewNativesTest, AContextIdIsPassedAsItsUnsigned32Bits) {
 }
 
 TEST_F(ViewNativesTest, AnyNonZeroBooleanIsTrue) {
-  ScopedShmObject frame("border", CountingBytes(64 * 32 * 4));
-  ASSERT_TRUE(frame.created());
-  jstring name = env_->NewStringUTF(frame.c_name());
-  const jlong memory_id =
-      Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory(
-          env_, nullptr, name, frame.size());
+  const jlong memory_id = OpenFrame();
   ASSERT_NE(0, memory_id);
 
   // Each native that takes a border flag, with each value a native caller
@@ -149,12 +151,8 @@ TEST_F(ViewNativesTest, AnyNonZeroBooleanIsTrue) {
 }
 
 TEST_F(ViewNativesTest, ScalesArePassedUnchanged) {
-  ScopedShmObject frame("scale", CountingBytes(64 * 32 * 4));
-  ASSERT_TRUE(frame.created());
-  jstring name = env_->NewStringUTF(frame.c_name());
-  const jlong memory_id =
-      Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory(
-          env_, nullptr, name, frame.size());
+  const jlong memory_id = OpenFrame();
+  ASSERT_NE(0, memory_id);
   const jlong shown_frame = NewView();
   Java_com_morvane_trellmoor_internal_ToolkitLibrary_updateSurface(
       env_, nullptr, shown_frame, 64, 32, memory_id, JNI_FALSE, 2.5f);
