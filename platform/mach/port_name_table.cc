@@ -152,13 +152,32 @@ void PortNameTable::MakeDeadName(Entry* entry) {
   entry->receiver.reset();
 }
 
-void PortNameTable::DestroyReceiveRight(mach_port_name_t name, Entry* entry) {
+ObjectId PortNameTable::DestroyReceiveRight(mach_port_name_t name,
+                                            Entry* entry) {
+  ObjectId port = entry->object;
   entry->receiver->Destroy();
   if (entry->urefs > 0) {
     MakeDeadName(entry);
   } else {
     Release(name, entry);
   }
+  return port;
+}
+
+void PortNameTable::NotifyPortDestroyed(const ObjectId& port) {
+  PortDestroyedHook hook;
+  {
+    MutexLock lock(&mutex_);
+    hook = port_destroyed_hook_;
+  }
+  if (hook) {
+    hook(port);
+  }
+}
+
+void PortNameTable::SetPortDestroyedHook(PortDestroyedHook hook) {
+  MutexLock lock(&mutex_);
+  port_destroyed_hook_ = hook;
 }
 
 kern_return_t PortNameTable::AddUserRefs(mach_port_name_t name,
@@ -262,38 +281,43 @@ kern_return_t PortNameTable::ModRefs(mach_port_name_t name,
                ? KERN_SUCCESS
                : KERN_INVALID_NAME;
   }
-  MutexLock lock(&mutex_);
-  Entry* entry = Find(name);
-  if (!entry) {
-    return KERN_INVALID_NAME;
-  }
-  RefreshLiveness(entry);
-  switch (right) {
-    case MACH_PORT_RIGHT_RECEIVE:
-    case MACH_PORT_RIGHT_SEND_ONCE:
-      // One right, no user references: only -1 (give it up) or 0.
-      if (!(entry->type & MACH_PORT_TYPE(right))) {
+  ObjectId destroyed_port;
+  {
+    MutexLock lock(&mutex_);
+    Entry* entry = Find(name);
+    if (!entry) {
+      return KERN_INVALID_NAME;
+    }
+    RefreshLiveness(entry);
+    switch (right) {
+      case MACH_PORT_RIGHT_RECEIVE:
+      case MACH_PORT_RIGHT_SEND_ONCE:
+        // One right, no user references: only -1 (give it up) or 0.
+        if (!(entry->type & MACH_PORT_TYPE(right))) {
+          return KERN_INVALID_RIGHT;
+        }
+        if (delta == 0) {
+          return KERN_SUCCESS;
+        }
+        if (delta != -1) {
+          return KERN_INVALID_VALUE;
+        }
+        if (right == MACH_PORT_RIGHT_SEND_ONCE) {
+          Release(name, entry);
+          return KERN_SUCCESS;
+        }
+        destroyed_port = DestroyReceiveRight(name, entry);
+        break;
+      case MACH_PORT_RIGHT_SEND:
+      case MACH_PORT_RIGHT_DEAD_NAME:
+        return AddUserRefs(name, entry, MACH_PORT_TYPE(right), delta);
+      default:
+        // No name holds a port set or a label handle.
         return KERN_INVALID_RIGHT;
-      }
-      if (delta == 0) {
-        return KERN_SUCCESS;
-      }
-      if (delta != -1) {
-        return KERN_INVALID_VALUE;
-      }
-      if (right == MACH_PORT_RIGHT_RECEIVE) {
-        DestroyReceiveRight(name, entry);
-      } else {
-        Release(name, entry);
-      }
-      return KERN_SUCCESS;
-    case MACH_PORT_RIGHT_SEND:
-    case MACH_PORT_RIGHT_DEAD_NAME:
-      return AddUserRefs(name, entry, MACH_PORT_TYPE(right), delta);
-    default:
-      // No name holds a port set or a label handle.
-      return KERN_INVALID_RIGHT;
+    }
   }
+  NotifyPortDestroyed(destroyed_port);
+  return KERN_SUCCESS;
 }
 
 kern_return_t PortNameTable::GetRefs(mach_port_name_t name,
@@ -406,13 +430,12 @@ kern_return_t PortNameTable::InsertRight(mach_port_name_t name,
 }
 
 mach_port_name_t PortNameTable::InsertSendRight(ScopedFd fd) {
-  ObjectId object;
-  if (!GetObjectId(fd.get(), &object)) {
+  ArrivingRight right;
+  if (!Inspect(fd.get(), &right)) {
     return MACH_PORT_NULL;
   }
-  bool delivers = IsPortSocket(fd.get());
   MutexLock lock(&mutex_);
-  return InsertSendRightLocked(std::move(fd), object, delivers);
+  return CopyOutLocked(std::move(fd), right);
 }
 
 mach_port_name_t PortNameTable::InsertSendRightLocked(ScopedFd fd,
@@ -448,6 +471,125 @@ int PortNameTable::SendRightDescriptor(mach_port_name_t name) {
     return -1;
   }
   return entry->send->get();
+}
+
+SharedFd PortNameTable::PortSendEnd(mach_port_name_t name, ObjectId* port) {
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  if (!entry || !(entry->type & MACH_PORT_TYPE_RECEIVE)) {
+    return nullptr;
+  }
+  *port = entry->object;
+  return entry->send;
+}
+
+std::shared_ptr<PortReceiver> PortNameTable::Receiver(mach_port_name_t name) {
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  if (!entry || !(entry->type & MACH_PORT_TYPE_RECEIVE)) {
+    return nullptr;
+  }
+  return entry->receiver;
+}
+
+PortNameTable::CarriedRight PortNameTable::CopyInLocked(
+    mach_port_name_t name,
+    mach_msg_type_name_t disposition,
+    uint32_t earlier_moves) {
+  CarriedRight carried;
+  Entry* entry = Find(name);
+  if (!entry) {
+    return carried;
+  }
+  const bool dead = entry->type & MACH_PORT_TYPE_DEAD_NAME;
+  switch (disposition) {
+    case MACH_MSG_TYPE_MOVE_SEND:
+    case MACH_MSG_TYPE_COPY_SEND:
+      // The right must outlast the moves before it.
+      if ((!dead && !(entry->type & MACH_PORT_TYPE_SEND)) ||
+          entry->urefs <= earlier_moves) {
+        return carried;
+      }
+      break;
+    case MACH_MSG_TYPE_MOVE_SEND_ONCE:
+      if ((!dead && !(entry->type & MACH_PORT_TYPE_SEND_ONCE)) ||
+          earlier_moves > 0) {
+        return carried;
+      }
+      break;
+    case MACH_MSG_TYPE_MAKE_SEND:
+    case MACH_MSG_TYPE_MAKE_SEND_ONCE:
+      if (!(entry->type & MACH_PORT_TYPE_RECEIVE)) {
+        return carried;
+      }
+      break;
+    default:
+      return carried;
+  }
+  if (dead) {
+    carried.kind = CarriedRight::Kind::kDeadName;
+  } else if (entry->send) {
+    // The task and bootstrap names have no descriptor and cannot travel.
+    carried.kind = CarriedRight::Kind::kRight;
+    carried.fd = entry->send;
+    carried.delivers = entry->delivers;
+  }
+  return carried;
+}
+
+void PortNameTable::ConsumeLocked(mach_port_name_t name,
+                                  mach_msg_type_name_t disposition) {
+  if (disposition != MACH_MSG_TYPE_MOVE_SEND &&
+      disposition != MACH_MSG_TYPE_MOVE_SEND_ONCE) {
+    return;
+  }
+  Entry* entry = Find(name);
+  if (!entry) {
+    return;
+  }
+  if (entry->type & MACH_PORT_TYPE_DEAD_NAME) {
+    AddUserRefs(name, entry, MACH_PORT_TYPE_DEAD_NAME, -1);
+  } else if (disposition == MACH_MSG_TYPE_MOVE_SEND_ONCE) {
+    Release(name, entry);
+  } else {
+    AddUserRefs(name, entry, MACH_PORT_TYPE_SEND, -1);
+  }
+}
+
+void PortNameTable::MarkDeadLocked(mach_port_name_t name) {
+  Entry* entry = Find(name);
+  if (entry && !(entry->type & MACH_PORT_TYPE_RECEIVE) &&
+      (entry->type & MACH_PORT_TYPE_SEND_RIGHTS)) {
+    MakeDeadName(entry);
+  }
+}
+
+bool PortNameTable::Inspect(int fd, ArrivingRight* right) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    return false;
+  }
+  right->object = ObjectId{st.st_dev, st.st_ino};
+  right->delivers = S_ISSOCK(st.st_mode) && IsPortSocket(fd);
+  return true;
+}
+
+mach_port_name_t PortNameTable::CopyOutLocked(ScopedFd fd,
+                                              const ArrivingRight& right) {
+  if (!right.send_once) {
+    return InsertSendRightLocked(std::move(fd), right.object, right.delivers);
+  }
+  mach_port_name_t name = NewEntry();
+  if (name == MACH_PORT_NULL) {
+    return MACH_PORT_NULL;
+  }
+  Entry& entry = entries_[name >> kIndexShift];
+  entry.type = MACH_PORT_TYPE_SEND_ONCE;
+  entry.urefs = 1;
+  entry.delivers = right.delivers;
+  entry.object = right.object;
+  entry.send = std::make_shared<const ScopedFd>(std::move(fd));
+  return name;
 }
 
 bool PortNameTable::IsTaskSelf(mach_port_name_t name) {

@@ -118,6 +118,67 @@ class PortNameTable {
   bool IsTaskSelf(mach_port_name_t name) EXCLUDES(mutex_);
   bool IsBootstrap(mach_port_name_t name) EXCLUDES(mutex_);
 
+  // The send end of the port whose receive right `name` holds, with its
+  // identity; null when `name` holds no receive right.
+  SharedFd PortSendEnd(mach_port_name_t name, ObjectId* port) EXCLUDES(mutex_);
+
+  // The receiving end of the receive right of `name`, or null.
+  std::shared_ptr<PortReceiver> Receiver(mach_port_name_t name)
+      EXCLUDES(mutex_);
+
+  // Called, outside the table's lock, with the send end's identity of every
+  // port whose receive right this table destroys. Set once, before use.
+  using PortDestroyedHook = void (*)(const ObjectId& port);
+  void SetPortDestroyedHook(PortDestroyedHook hook) EXCLUDES(mutex_);
+
+  // --- Copying rights into and out of messages (see message.cc) ---
+  //
+  // A send holds the table's lock from checking the rights that a message
+  // carries, through handing the message to the socket, to taking the
+  // references that it moved, so that the message and the table change
+  // together, as the platform's copy-in does.
+  Mutex* mutex() RETURN_CAPABILITY(mutex_) { return &mutex_; }
+
+  // What a name gives a message.
+  struct CarriedRight {
+    enum class Kind {
+      kNone,      // the name cannot give that right
+      kRight,     // `fd` carries it
+      kDeadName,  // the name is dead: the message carries MACH_PORT_DEAD
+    };
+    Kind kind = Kind::kNone;
+    SharedFd fd;
+    // `fd` is a port's send end, so the right can be a destination.
+    bool delivers = false;
+  };
+  // The right that `name` gives with the send disposition `disposition`
+  // (MACH_MSG_TYPE_MOVE_SEND ... MAKE_SEND_ONCE), when `earlier_moves` moves
+  // of the same name come before it in the message.
+  CarriedRight CopyInLocked(mach_port_name_t name,
+                            mach_msg_type_name_t disposition,
+                            uint32_t earlier_moves) REQUIRES(mutex_);
+  // Takes the reference that a sent message moved out of `name`.
+  void ConsumeLocked(mach_port_name_t name, mach_msg_type_name_t disposition)
+      REQUIRES(mutex_);
+  // A send found the port of `name` dead: its send or send-once right
+  // becomes a dead name.
+  void MarkDeadLocked(mach_port_name_t name) REQUIRES(mutex_);
+
+  // What must be learnt of a right's descriptor, before the lock is taken,
+  // to enter the right into the table.
+  struct ArrivingRight {
+    ObjectId object;
+    bool delivers = false;
+    bool send_once = false;
+  };
+  // Reads the identity of `fd` into `right`; false when it is no open
+  // descriptor.
+  static bool Inspect(int fd, ArrivingRight* right);
+  // Enters a right of a received message, adopting `fd`; MACH_PORT_NULL when
+  // the table is full (the right is then released).
+  mach_port_name_t CopyOutLocked(ScopedFd fd, const ArrivingRight& right)
+      REQUIRES(mutex_);
+
  private:
   enum class Special { kNone, kTaskSelf, kBootstrap };
 
@@ -149,7 +210,8 @@ class PortNameTable {
   // Turns a send or send-once right whose port has died into a dead name.
   void RefreshLiveness(Entry* entry) REQUIRES(mutex_);
   void MakeDeadName(Entry* entry) REQUIRES(mutex_);
-  void DestroyReceiveRight(mach_port_name_t name, Entry* entry)
+  // Returns the identity of the port's send end, for NotifyPortDestroyed.
+  ObjectId DestroyReceiveRight(mach_port_name_t name, Entry* entry)
       REQUIRES(mutex_);
   // Adds `delta` to the user references of the send right or dead name
   // (`type`) of `entry`; the right goes away at zero.
@@ -160,12 +222,14 @@ class PortNameTable {
   mach_port_name_t InsertSendRightLocked(ScopedFd fd,
                                          const ObjectId& object,
                                          bool delivers) REQUIRES(mutex_);
+  void NotifyPortDestroyed(const ObjectId& port) EXCLUDES(mutex_);
 
   Mutex mutex_;
   std::vector<Entry> entries_ GUARDED_BY(mutex_);
   std::vector<uint32_t> free_slots_ GUARDED_BY(mutex_);
   std::unordered_map<ObjectId, mach_port_name_t, ObjectIdHash> names_by_object_
       GUARDED_BY(mutex_);
+  PortDestroyedHook port_destroyed_hook_ GUARDED_BY(mutex_) = nullptr;
 };
 
 }  // namespace platform_mach
