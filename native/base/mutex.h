@@ -4,6 +4,7 @@
 #ifndef NATIVE_BASE_MUTEX_H_
 #define NATIVE_BASE_MUTEX_H_
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -49,6 +50,15 @@ class CondVar {
     std::unique_lock<std::mutex> lock(mutex->mutex_, std::adopt_lock);
     cv_.wait(lock);
     lock.release();
+  }
+  // As Wait(), but also returns once `deadline` has passed: false then, true
+  // when woken before it (which may be spuriously).
+  bool WaitUntil(Mutex* mutex, std::chrono::steady_clock::time_point deadline)
+      REQUIRES(mutex) {
+    std::unique_lock<std::mutex> lock(mutex->mutex_, std::adopt_lock);
+    bool woken = cv_.wait_until(lock, deadline) == std::cv_status::no_timeout;
+    lock.release();
+    return woken;
   }
   void Signal() { cv_.notify_one(); }
   void SignalAll() { cv_.notify_all(); }

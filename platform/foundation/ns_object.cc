@@ -1,0 +1,57 @@
+#include "platform/foundation/ns_object.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <functional>
+
+#include "platform/foundation/autorelease_pool_internal.h"
+
+NSObject::~NSObject() = default;
+
+NSObject* NSObject::retain() const {
+  if (!constant_.load(std::memory_order_relaxed)) {
+    retain_count_.fetch_add(1, std::memory_order_relaxed);
+  }
+  return const_cast<NSObject*>(this);
+}
+
+void NSObject::release() const {
+  if (constant_.load(std::memory_order_relaxed)) {
+    return;
+  }
+  // acq_rel: every write made under another reference happens before the
+  // destructor that the last release runs.
+  NSUInteger before = retain_count_.fetch_sub(1, std::memory_order_acq_rel);
+  if (before == 0) {
+    fprintf(stderr, "platform: release of a deallocated object %p\n",
+            static_cast<const void*>(this));
+    abort();
+  }
+  if (before == 1) {
+    delete this;
+  }
+}
+
+NSObject* NSObject::autorelease() const {
+  AutoreleasePoolAdd(this);
+  return const_cast<NSObject*>(this);
+}
+
+NSUInteger NSObject::retainCount() const {
+  return constant_.load(std::memory_order_relaxed)
+             ? NSUIntegerMax
+             : retain_count_.load(std::memory_order_acquire);
+}
+
+bool NSObject::isEqual(const NSObject* other) const {
+  return other == this;
+}
+
+NSUInteger NSObject::hash() const {
+  return std::hash<const void*>()(this);
+}
+
+void NSObject::MakeConstant() {
+  constant_.store(true, std::memory_order_relaxed);
+}

@@ -1,0 +1,67 @@
+// NSObject: the root of every stand-in object, reference counted as in
+// manual retain/release Objective-C. CoreFoundation-style types share this
+// base (platform/foundation/cf_base.h), as toll-free bridging does.
+
+#ifndef PLATFORM_FOUNDATION_NS_OBJECT_H_
+#define PLATFORM_FOUNDATION_NS_OBJECT_H_
+
+#include <atomic>
+#include <utility>
+
+using NSUInteger = unsigned long;
+using NSInteger = long;
+
+// An object starts with one reference, owned by whoever made it (`alloc`, a
+// `Create` or `Copy` function, or `new`); `retain` adds one, `release` drops
+// one and deletes the object at zero, on the releasing thread. `autorelease`
+// hands one reference to the current thread's autorelease pool. All of these
+// may be called from any thread. Releasing an object that has no reference
+// left aborts the process: it is a use after free.
+//
+// Objects are made only on the heap, through `alloc` (or the stand-in's own
+// factories), and deleted only by `release`.
+class NSObject {
+ public:
+  NSObject(const NSObject&) = delete;
+  NSObject& operator=(const NSObject&) = delete;
+
+  // [T alloc]: a new T with one reference, for the caller. The arguments go
+  // to T's constructor; the stand-in's classes also have the `init...`
+  // methods that the system calls on the result.
+  template <typename T, typename... Args>
+  static T* alloc(Args&&... args) {
+    return new T(std::forward<Args>(args)...);
+  }
+
+  // [[NSObject alloc] init] returns the object itself.
+  NSObject* init() { return this; }
+
+  NSObject* retain() const;
+  void release() const;
+  // Returns the object, whose reference the current pool now owns.
+  NSObject* autorelease() const;
+  // The number of references; a constant object reports NSUIntegerMax.
+  NSUInteger retainCount() const;
+
+  // Equality and hash as used by collections; identity unless a class says
+  // otherwise.
+  virtual bool isEqual(const NSObject* other) const;
+  virtual NSUInteger hash() const;
+
+ protected:
+  NSObject() = default;
+  virtual ~NSObject();
+
+  // Makes the object a constant: retain and release no longer count, and it
+  // is never deleted. For the platform's global constants and shared
+  // instances.
+  void MakeConstant();
+
+ private:
+  mutable std::atomic<NSUInteger> retain_count_{1};
+  std::atomic<bool> constant_{false};
+};
+
+constexpr NSUInteger NSUIntegerMax = ~NSUInteger{0};
+
+#endif  // PLATFORM_FOUNDATION_NS_OBJECT_H_

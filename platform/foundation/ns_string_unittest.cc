@@ -1,0 +1,82 @@
+#include "platform/foundation/ns_string.h"
+
+#include <string.h>
+
+#include "gtest/gtest.h"
+#include "platform/foundation/autorelease_pool.h"
+#include "platform/foundation/ns_dictionary.h"
+#include "platform/foundation/ns_number.h"
+
+namespace {
+
+class NSStringTest : public testing::Test {
+ private:
+  ScopedAutoreleasePool pool_;
+};
+
+TEST_F(NSStringTest, DecodesValidUtf8IntoUtf16) {
+  struct Case {
+    const char* utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"", u""},
+      {"abc", u"abc"},
+      {"\xC3\xA9", u"\u00E9"},
+      {"\xE2\x82\xAC", u"\u20AC"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    NSString* string = NSString::stringWithUTF8String(c.utf8);
+    ASSERT_TRUE(string);
+    ASSERT_EQ(c.utf16.size(), string->length());
+    for (size_t i = 0; i < c.utf16.size(); ++i) {
+      EXPECT_EQ(c.utf16[i], string->characterAtIndex(i));
+    }
+    EXPECT_STREQ(c.utf8, string->UTF8String());
+  }
+}
+
+TEST_F(NSStringTest, InvalidUtf8GivesNil) {
+  const char* cases[] = {
+      "\x80",              // a continuation byte alone
+      "\xC3",              // a sequence cut short
+      "\xC0\xAF",          // an overlong form
+      "\xE0\x80\xAF",      // an overlong form
+      "\xED\xA0\x80",      // a surrogate
+      "\xF4\x90\x80\x80",  // above U+10FFFF
+      "\xFF",
+      "ok\xC3(",  // a continuation byte missing
+  };
+  for (const char* bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    EXPECT_EQ(nullptr, NSString::stringWithUTF8String(bytes));
+  }
+  EXPECT_EQ(nullptr, NSString::stringWithUTF8String(nullptr));
+}
+
+TEST_F(NSStringTest, EqualStringsAreEqualKeys) {
+  static NSString* const key = NSString::constantString("IOSurfaceWidth");
+  NSObject* keys[] = {NSString::stringWithUTF8String("IOSurfaceWidth")};
+  NSObject* objects[] = {NSNumber::numberWithInt(64)};
+  NSDictionary* dictionary =
+      NSDictionary::dictionaryWithObjects(objects, keys, 1);
+  EXPECT_TRUE(key->isEqual(keys[0]));
+  EXPECT_EQ(key->hash(), keys[0]->hash());
+  EXPECT_EQ(objects[0], dictionary->objectForKey(key));
+  EXPECT_EQ(nullptr, dictionary->objectForKey(
+                         NSString::stringWithUTF8String("IOSurfaceHeight")));
+}
+
+TEST_F(NSStringTest, Utf8StringOutlivesTheCallersReference) {
+  void* pool = objc_autoreleasePoolPush();
+  NSString* string = NSObject::alloc<NSString>(u"caf\u00E9");
+  const char* bytes = string->UTF8String();
+  string->release();
+  // The pool still holds the string, so the bytes are still there.
+  EXPECT_STREQ("caf\xC3\xA9", bytes);
+  objc_autoreleasePoolPop(pool);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The stand-in's record of Core Animation transactions: written by
+// CATransaction and the layers, read through platform/testing/transactions.h.
+
+#ifndef PLATFORM_QUARTZ_CORE_TRANSACTION_LOG_H_
+#define PLATFORM_QUARTZ_CORE_TRANSACTION_LOG_H_
+
+#include <stddef.h>
+
+#include <atomic>
+#include <vector>
+
+#include "native/base/mutex.h"
+#include "native/base/thread_annotations.h"
+#include "platform/testing/transactions.h"
+
+// Thread-safe.
+class TransactionLog {
+ public:
+  void AddCommitted(const platform_testing::TransactionRecord& record);
+  void AddUnmatchedCommit();
+  std::vector<platform_testing::TransactionRecord> Committed();
+  size_t UnmatchedCommits();
+  void Clear();
+
+  std::atomic<size_t> open_transactions{0};
+
+ private:
+  Mutex mutex_;
+  std::vector<platform_testing::TransactionRecord> committed_
+      GUARDED_BY(mutex_);
+  size_t unmatched_commits_ GUARDED_BY(mutex_) = 0;
+};
+
+// The process's log; never destroyed.
+TransactionLog* GetTransactionLog();
+
+// Counts one layer change in the innermost open transaction of this thread;
+// nothing when none is open.
+void NoteLayerChange();
+
+#endif  // PLATFORM_QUARTZ_CORE_TRANSACTION_LOG_H_

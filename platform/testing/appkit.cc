@@ -1,0 +1,11 @@
+#include "platform/testing/appkit.h"
+
+#include "platform/appkit/appkit_checks.h"
+
+namespace platform_testing {
+
+size_t ViewChangesOffMainThread() {
+  return ViewChangesOffMainThreadCount();
+}
+
+}  // namespace platform_testing
