@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <utility>
 
 #include "native/base/scoped_fd.h"
 #include "platform/mach/message.h"
+#include "platform/mach/message_internal.h"
 #include "platform/mach/port_name_table.h"
 
 namespace {
@@ -467,6 +469,16 @@ class ArrivedDescriptors {
   size_t count_ = 0;
 };
 
+std::atomic<int> g_receives_in_progress{0};
+
+class CountedReceive {
+ public:
+  CountedReceive() { g_receives_in_progress.fetch_add(1); }
+  CountedReceive(const CountedReceive&) = delete;
+  CountedReceive& operator=(const CountedReceive&) = delete;
+  ~CountedReceive() { g_receives_in_progress.fetch_sub(1); }
+};
+
 // Whether the port has been shut down, by this process or by a peer.
 bool IsShutDown(int socket) {
   struct pollfd poll_fd = {socket, POLLRDHUP, 0};
@@ -478,6 +490,7 @@ mach_msg_return_t ReceiveMessage(uint8_t* buffer,
                                  mach_port_name_t rcv_name,
                                  bool timed,
                                  mach_msg_timeout_t timeout) {
+  const CountedReceive counted;
   PortNameTable* table = PortNameTable::Get();
   std::shared_ptr<PortReceiver> receiver = table->Receiver(rcv_name);
   if (!receiver) {
@@ -523,7 +536,12 @@ mach_msg_return_t ReceiveMessage(uint8_t* buffer,
       return MACH_RCV_PORT_DIED;
     }
     if (size == 0 && IsShutDown(receiver->fd())) {
-      return MACH_RCV_PORT_DIED;
+      // A holder of a send end shut the port down: no message can come any
+      // more, so wait for the receive right's end, as for a port nobody
+      // sends to, instead of failing again and again.
+      return receiver->WaitForDestroy(deadline.RemainingMs())
+                 ? MACH_RCV_PORT_DIED
+                 : MACH_RCV_TIMED_OUT;
     }
     if (static_cast<size_t>(size) > capacity) {
       return MACH_RCV_TOO_LARGE;
@@ -559,6 +577,14 @@ mach_msg_return_t ReceiveMessage(uint8_t* buffer,
 }
 
 }  // namespace
+
+namespace platform_mach {
+
+int ReceivesInProgress() {
+  return g_receives_in_progress.load();
+}
+
+}  // namespace platform_mach
 
 mach_msg_return_t mach_msg(mach_msg_header_t* msg,
                            mach_msg_option_t option,

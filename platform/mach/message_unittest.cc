@@ -344,8 +344,7 @@ char ThreadState(pid_t tid) {
 
 // Runs a receive on another thread and destroys the receive right either
 // before it starts or once it is blocked; both must end it at once.
-void ExpectDestroyEndsReceive(bool while_blocked) {
-  mach_port_t port = NewPort();
+void ExpectDestroyEndsReceive(bool while_blocked, mach_port_t port) {
   std::atomic<pid_t> receiver_tid{0};
   std::atomic<mach_msg_return_t> result{MACH_MSG_SUCCESS};
   std::atomic<bool> may_start{while_blocked};
@@ -374,11 +373,11 @@ void ExpectDestroyEndsReceive(bool while_blocked) {
 }
 
 TEST(MachMessageTest, DestroyingTheReceiveRightEndsABlockedReceive) {
-  ExpectDestroyEndsReceive(/*while_blocked=*/true);
+  ExpectDestroyEndsReceive(/*while_blocked=*/true, NewPort());
 }
 
 TEST(MachMessageTest, ReceiveAfterTheReceiveRightIsDestroyedFails) {
-  ExpectDestroyEndsReceive(/*while_blocked=*/false);
+  ExpectDestroyEndsReceive(/*while_blocked=*/false, NewPort());
 }
 
 TEST(MachMessageTest, DestroyingTheReceiveRightReleasesQueuedRights) {
@@ -658,12 +657,16 @@ TEST(MachMessageTest, DatagramsNotInTheMessageFormAreDropped) {
   EXPECT_TRUE(pipe.WriteEndClosed());
 }
 
-TEST(MachMessageTest, PortShutDownByAPeerEndsReceives) {
+TEST(MachMessageTest, PortShutDownByAPeerGoesDeafWithoutSpinning) {
   mach_port_t port = NewPort();
   AddSendRight(port);
   ASSERT_EQ(0, shutdown(platform_mach_send_right_descriptor(port), SHUT_RDWR));
+  SimpleMessage message = MakeSimple(port, MACH_MSG_TYPE_COPY_SEND);
+  EXPECT_EQ(MACH_SEND_INVALID_DEST, Send(&message, sizeof(message)));
   ReceiveBuffer buffer;
-  EXPECT_EQ(MACH_RCV_PORT_DIED, Receive(&buffer, port));
+  EXPECT_EQ(MACH_RCV_TIMED_OUT, Receive(&buffer, port, sizeof(buffer), 20));
+  // A receive waits, as on a port nobody sends to, until the right goes.
+  ExpectDestroyEndsReceive(/*while_blocked=*/true, port);
 }
 
 }  // namespace

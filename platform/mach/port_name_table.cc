@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "native/base/no_destructor.h"
@@ -62,13 +63,28 @@ bool IsPortSocket(int fd) {
 PortReceiver::PortReceiver(ScopedFd socket) : socket_(std::move(socket)) {}
 
 void PortReceiver::Destroy() {
-  if (destroyed_.exchange(true, std::memory_order_acq_rel)) {
-    return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (destroyed_.exchange(true, std::memory_order_acq_rel)) {
+      return;
+    }
   }
+  destroyed_changed_.notify_all();
   // Shutting a socket of a pair down shuts its peer down too: the send end,
   // shared by every holder of a send right, then refuses messages (EPIPE)
   // and reports POLLHUP, and receives blocked here wake with end of file.
   shutdown(socket_.get(), SHUT_RDWR);
+}
+
+bool PortReceiver::WaitForDestroy(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto is_destroyed = [this] { return destroyed(); };
+  if (timeout_ms < 0) {
+    destroyed_changed_.wait(lock, is_destroyed);
+    return true;
+  }
+  return destroyed_changed_.wait_for(
+      lock, std::chrono::milliseconds(timeout_ms), is_destroyed);
 }
 
 PortNameTable* PortNameTable::Get() {
@@ -590,6 +606,13 @@ mach_port_name_t PortNameTable::CopyOutLocked(ScopedFd fd,
   entry.object = right.object;
   entry.send = std::make_shared<const ScopedFd>(std::move(fd));
   return name;
+}
+
+size_t PortNameTable::NameCount() {
+  MutexLock lock(&mutex_);
+  return std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) {
+    return e.type != MACH_PORT_TYPE_NONE && e.special == Special::kNone;
+  });
 }
 
 bool PortNameTable::IsTaskSelf(mach_port_name_t name) {

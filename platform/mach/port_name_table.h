@@ -19,9 +19,11 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -73,9 +75,16 @@ class PortReceiver {
   void Destroy();
   bool destroyed() const { return destroyed_.load(std::memory_order_acquire); }
 
+  // For a port that a holder of a send end has shut down, so that no message
+  // can arrive any more: waits until Destroy() (true) or until `timeout_ms`
+  // have passed (-1: no limit).
+  bool WaitForDestroy(int timeout_ms);
+
  private:
   const ScopedFd socket_;
   std::atomic<bool> destroyed_{false};
+  std::mutex mutex_;
+  std::condition_variable destroyed_changed_;
 };
 
 class PortNameTable {
@@ -114,6 +123,9 @@ class PortNameTable {
 
   // See platform_mach_send_right_descriptor.
   int SendRightDescriptor(mach_port_name_t name) EXCLUDES(mutex_);
+
+  // The names that denote something, the two pinned ones aside.
+  size_t NameCount() EXCLUDES(mutex_);
 
   bool IsTaskSelf(mach_port_name_t name) EXCLUDES(mutex_);
   bool IsBootstrap(mach_port_name_t name) EXCLUDES(mutex_);
