@@ -1,23 +1,20 @@
 // update_pixels of whole frames against a plain per-row memcpy of the same
-// bytes between the same two buffers. Each iteration times both, in
-// alternating order, so that both see the same caches and machine load. The
-// counter "ratio" is memcpy's time over update_pixels' time, that is the
+// bytes between the same two buffers, timed alternately in one run
+// (bench/paired_timing.h). The counter "ratio" is memcpy's time over update_pixels' time, that is the
 // ratio of their throughputs (target: at least 0.95).
 
 #include <string.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "benchmark/benchmark.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/toolkit.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void BM_UpdatePixelsVsMemcpy(benchmark::State& state) {
   const int32_t width = static_cast<int32_t>(state.range(0));
@@ -42,36 +39,12 @@ void BM_UpdatePixelsVsMemcpy(benchmark::State& state) {
              row_bytes);
     }
   };
-  auto time = [](auto&& copy) {
-    Clock::time_point start = Clock::now();
-    copy();
-    benchmark::ClobberMemory();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
-
-  double toolkit_seconds = 0;
-  double memcpy_seconds = 0;
-  bool toolkit_first = true;
-  for (auto _ : state) {
-    // Alternate the order so that neither copy always finds the other's
-    // bytes in the cache.
-    double toolkit, baseline;
-    if (toolkit_first) {
-      toolkit = time(copy_with_toolkit);
-      baseline = time(copy_with_memcpy);
-    } else {
-      baseline = time(copy_with_memcpy);
-      toolkit = time(copy_with_toolkit);
-    }
-    toolkit_first = !toolkit_first;
-    toolkit_seconds += toolkit;
-    memcpy_seconds += baseline;
-    state.SetIterationTime(toolkit);
-  }
+  const PairedSeconds seconds =
+      TimeAgainstBaseline(state, copy_with_toolkit, copy_with_memcpy);
   state.SetBytesProcessed(state.iterations() * int64_t{bytes});
-  state.counters["ratio"] = memcpy_seconds / toolkit_seconds;
+  state.counters["ratio"] = seconds.baseline / seconds.measured;
   state.counters["memcpy_GBps"] =
-      static_cast<double>(state.iterations()) * bytes / memcpy_seconds / 1e9;
+      static_cast<double>(state.iterations()) * bytes / seconds.baseline / 1e9;
   close_memory(id);
 }
 

@@ -1,8 +1,10 @@
 // The engine's side and the toolkit's side of a shared-memory frame, in two
 // processes: a writer process (this program, started again with --writer)
 // creates a named segment and paints a frame into it; this process opens the
-// segment with open_memory, copies a rectangle out of it with update_pixels,
-// checks every byte of the copy and prints a one-line report.
+// segment with open_memory, copies a rectangle out of it with update_pixels
+// and checks every byte of the copy, then shows the whole frame in a native
+// view with update_surface, reads back what the view's layer shows after
+// close_memory, and prints a one-line report.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,10 +14,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "native/toolkit.h"
+#include "platform/appkit/ns_color.h"
+#include "platform/appkit/ns_image.h"
+#include "platform/appkit/ns_view.h"
+#include "platform/core_graphics/cg_data_provider.h"
+#include "platform/core_graphics/cg_image.h"
+#include "platform/dispatch/dispatch.h"
+#include "platform/foundation/autorelease_pool.h"
+#include "platform/foundation/ns_array.h"
+#include "platform/foundation/scoped_typeref.h"
 
 extern char** environ;
 
@@ -71,6 +85,70 @@ bool RunChild(const char* self, const std::string& name) {
          WEXITSTATUS(status) == 0;
 }
 
+// What a view's layer shows.
+struct Shown {
+  bool image = false;
+  size_t width = 0;
+  size_t height = 0;
+  double scale = 0;
+  bool light_gray_border = false;
+  int64_t wrong = 0;  // pixels that differ from the writer's frame
+  uint64_t checksum = 0;
+};
+
+// Reads, on the main thread and after the blocks posted before, what the
+// layer of the one subview of `parent` shows. False when the main thread
+// does not answer in time.
+bool ReadShownFrame(NSView* parent, Shown* shown) {
+  auto answer = std::make_shared<std::promise<Shown>>();
+  std::future<Shown> future = answer->get_future();
+  // The block holds the parent, and the answer, for as long as it may wait.
+  ScopedTypeRef<NSView*> held_parent(parent, OwnershipPolicy::kRetain);
+  dispatch_async(dispatch_get_main_queue(), [parent = std::move(held_parent),
+                                             answer] {
+    ScopedAutoreleasePool pool;
+    Shown result;
+    NSArray* subviews = parent->subviews();
+    CALayer* layer =
+        subviews->count() == 1
+            ? static_cast<NSView*>(subviews->firstObject())->layer()
+            : nullptr;
+    NSImage* image =
+        layer ? dynamic_cast<NSImage*>(layer->contents()) : nullptr;
+    CGImageRef cg_image =
+        image ? image->CGImageForProposedRect(nullptr, nullptr, nullptr)
+              : nullptr;
+    if (cg_image) {
+      result.image = true;
+      result.width = CGImageGetWidth(cg_image);
+      result.height = CGImageGetHeight(cg_image);
+      result.scale = layer->contentsScale();
+      result.light_gray_border =
+          layer->borderColor() == NSColor::lightGrayColor()->CGColor() &&
+          layer->borderWidth() == 1.0;
+      CFDataRef data = CGDataProviderCopyData(CGImageGetDataProvider(cg_image));
+      const uint8_t* bytes = CFDataGetBytePtr(data);
+      const size_t row_bytes = CGImageGetBytesPerRow(cg_image);
+      for (size_t y = 0; y < result.height; ++y) {
+        for (size_t x = 0; x < result.width; ++x) {
+          uint32_t pixel;
+          memcpy(&pixel, bytes + y * row_bytes + x * 4, sizeof(pixel));
+          result.wrong += pixel != PixelAt(static_cast<int32_t>(x),
+                                           static_cast<int32_t>(y));
+          result.checksum = result.checksum * 31 + pixel;
+        }
+      }
+      CFRelease(data);
+    }
+    answer->set_value(result);
+  });
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    return false;
+  }
+  *shown = future.get();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,16 +186,43 @@ int main(int argc, char** argv) {
       checksum = checksum * 31 + actual;
     }
   }
+
+  // The whole frame in a native view: the view goes into a parent view on
+  // the main thread, and update_surface gives its layer an image of a copy
+  // of the segment, which stays after the segment is closed.
+  ScopedTypeRef<NSView*> parent(NSObject::alloc<NSView>(),
+                                OwnershipPolicy::kAssume);
+  parent->initWithFrame(NSMakeRect(0, 0, kWidth, kHeight));
+  const int64_t view_id = create_ns_view(0, 0, kWidth, kHeight);
+  show_ns_view(reinterpret_cast<int64_t>(parent.get()), view_id);
+  update_surface(view_id, kWidth, kHeight, memory_id, /*show_border=*/true,
+                 /*scale=*/1.0f);
+
   close_memory(memory_id);
   bool name_removed = shm_open(name.c_str(), O_RDONLY, 0) == -1;
+  Shown shown;
+  if (!ReadShownFrame(parent.get(), &shown)) {
+    fprintf(stderr, "the main thread did not answer\n");
+    return 1;
+  }
+  const bool shown_ok = shown.image && shown.wrong == 0 &&
+                        shown.width == size_t{kWidth} &&
+                        shown.height == size_t{kHeight};
+  delete_ns_view(view_id);
 
   printf(
       "shared memory: a writer process filled %s (%dx%d); memory id %lld; "
       "update_pixels copied %dx%d at (%d,%d): %s (%lld wrong bytes, "
-      "checksum %016llx); after close_memory the name is %s\n",
+      "checksum %016llx); after close_memory the name is %s, and view %lld "
+      "(update_surface) shows %s: a %zux%zu image at scale %.1f%s, %lld wrong "
+      "pixels, checksum %016llx\n",
       name.c_str(), kWidth, kHeight, static_cast<long long>(memory_id),
       kRectWidth, kRectHeight, kX, kY, wrong == 0 ? "OK" : "MISMATCH",
       static_cast<long long>(wrong), static_cast<unsigned long long>(checksum),
-      name_removed ? "gone" : "STILL THERE");
-  return wrong == 0 && name_removed ? 0 : 1;
+      name_removed ? "gone" : "STILL THERE", static_cast<long long>(view_id),
+      shown_ok ? "the frame" : "SOMETHING ELSE", shown.width, shown.height,
+      shown.scale, shown.light_gray_border ? " with a light-gray border" : "",
+      static_cast<long long>(shown.wrong),
+      static_cast<unsigned long long>(shown.checksum));
+  return wrong == 0 && name_removed && shown_ok ? 0 : 1;
 }

@@ -23,6 +23,15 @@ const char* const kExpectedExports[] = {
     "open_memory",
     "close_memory",
     "update_pixels",
+    // Native views and frames.
+    "create_ns_view",
+    "delete_ns_view",
+    "show_ns_view",
+    "hide_ns_view",
+    "set_ns_view_bounds",
+    "set_ns_view_layer",
+    "set_ns_view_surface",
+    "update_surface",
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {

@@ -37,6 +37,83 @@ TOOLKIT_EXPORT void update_pixels(int64_t memory_id,
                                   int32_t stride,
                                   uint8_t* destination);
 
+// --- Native views
+// --------------------------------------------------------------
+//
+// Views are IOSurfaceNSViews named by view ids (from 1, never reused). Work
+// marked "main" is posted to the main queue and runs later on the main
+// thread, in the order of the calls; the caller never waits for it. A view id
+// that is not registered (never made, or deleted) does nothing and leaves no
+// trace.
+
+// Makes a layer-backed view with the frame (x, y, width, height) in its
+// future parent's coordinates, not in any parent yet, and returns its view
+// id. Runs on the caller's thread, which must be one on which AppKit views
+// may be made; main: the view's layer-host holder is made.
+TOOLKIT_EXPORT int64_t create_ns_view(int32_t x,
+                                      int32_t y,
+                                      int32_t width,
+                                      int32_t height);
+
+// Forgets `view_id` at once; main: removes the view's layer host, takes the
+// view out of its parent and releases it.
+TOOLKIT_EXPORT void delete_ns_view(int64_t view_id);
+
+// Main: adds the view as a subview of `parent` (the address of an NSView,
+// which the caller keeps alive until then) and moves its layer host to the
+// view's top-left corner. Nothing for a parent of 0.
+TOOLKIT_EXPORT void show_ns_view(int64_t parent, int64_t view_id);
+
+// Main: takes the view out of its parent.
+TOOLKIT_EXPORT void hide_ns_view(int64_t view_id);
+
+// Main: gives the view the frame (x, y, width, height), marks it for display
+// and moves its layer host to the new top-left corner.
+TOOLKIT_EXPORT void set_ns_view_bounds(int64_t view_id,
+                                       int32_t x,
+                                       int32_t y,
+                                       int32_t width,
+                                       int32_t height);
+
+// Main: shows the remote Core Animation context `context_id` in the view
+// through a layer host, replacing one that shows another context; with
+// `show_border`, the view's layer gets a light-gray border of width 1 (a
+// border, once given, stays). Nothing when the view already shows that
+// context. `scale` is not used.
+TOOLKIT_EXPORT void set_ns_view_layer(int64_t view_id,
+                                      uint32_t context_id,
+                                      bool show_border,
+                                      float scale);
+
+// --- Frames ------------------------------------------------------------------
+
+// Main: makes the IOSurface named by the Mach send right `mach_port` (its low
+// 32 bits are the port name) the contents of the view's layer, at contents
+// scale `scale`, removes the view's layer host and releases one user
+// reference of the right. When the port names no IOSurface nothing changes
+// and the right is kept; for a view id that is not registered nothing is
+// posted and the right is kept.
+TOOLKIT_EXPORT void set_ns_view_surface(int64_t view_id,
+                                        int64_t mach_port,
+                                        bool show_border,
+                                        float scale);
+
+// Shows a copy of the shared-memory frame of `memory_id` in the view: the
+// whole segment is copied, and its first width x height pixels (4 bytes each,
+// blue, green, red, ignored, in rows of width pixels) become the contents of
+// the view's layer as an image of width x height points at contents scale
+// `scale`; the view keeps showing that copy after later writes to the segment
+// and after close_memory. A layer host stays. Runs on the caller's thread,
+// which must be one on which AppKit and Core Animation work is allowed.
+// Nothing for a memory id that is not open, or for a width or height of 0 or
+// less or a frame larger than the segment.
+TOOLKIT_EXPORT void update_surface(int64_t view_id,
+                                   int32_t width,
+                                   int32_t height,
+                                   int64_t memory_id,
+                                   bool show_border,
+                                   float scale);
+
 }  // extern "C"
 
 #endif  // NATIVE_TOOLKIT_H_

@@ -3,10 +3,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/appkit/appkit_checks.h"
+#include "platform/foundation/tree_children.h"
 
 Mutex NSView::mutex_;
 
@@ -68,27 +68,14 @@ NSView* NSView::superview() const {
 
 NSArray* NSView::subviews() const {
   MutexLock lock(&mutex_);
-  std::vector<NSObject*> views;
-  views.reserve(subviews_.size());
-  for (const ScopedTypeRef<NSView*>& subview : subviews_) {
-    views.push_back(subview.get());
-  }
-  // Retained while the tree cannot change.
-  return NSArray::arrayWithObjects(views.data(), views.size());
+  return ArrayOfChildren(subviews_);
 }
 
 ScopedTypeRef<NSView*> NSView::DetachLocked() {
-  ScopedTypeRef<NSView*> reference;
   if (!superview_) {
-    return reference;
+    return {};
   }
-  std::vector<ScopedTypeRef<NSView*>>& siblings = superview_->subviews_;
-  auto it = std::find_if(siblings.begin(), siblings.end(),
-                         [this](const ScopedTypeRef<NSView*>& sibling) {
-                           return sibling.get() == this;
-                         });
-  reference = std::move(*it);
-  siblings.erase(it);
+  ScopedTypeRef<NSView*> reference = TakeChild(&superview_->subviews_, this);
   superview_ = nullptr;
   return reference;
 }

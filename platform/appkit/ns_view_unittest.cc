@@ -12,10 +12,12 @@
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/testing/appkit.h"
 #include "platform/testing/main_thread.h"
+#include "platform/testing/trees.h"
 
 namespace {
 
 using platform_testing::RunOnMainThread;
+using platform_testing::Subviews;
 
 // Records the notifications it gets.
 class RecordingView : public NSView {
@@ -32,18 +34,6 @@ ScopedTypeRef<NSView*> NewView(NSRect frame) {
   NSView* view = NSObject::alloc<NSView>();
   view->initWithFrame(frame);
   return ScopedTypeRef<NSView*>(view, OwnershipPolicy::kAssume);
-}
-
-// The subviews, read in a pool of their own so that the snapshot's
-// references are gone again when the test counts references.
-std::vector<NSObject*> Subviews(NSView* view) {
-  ScopedAutoreleasePool pool;
-  NSArray* array = view->subviews();
-  std::vector<NSObject*> subviews;
-  for (NSUInteger i = 0; i < array->count(); ++i) {
-    subviews.push_back(array->objectAtIndex(i));
-  }
-  return subviews;
 }
 
 class NSViewTest : public testing::Test {
@@ -83,8 +73,7 @@ TEST_F(NSViewTest, SuperviewRetainsItsSubviews) {
     second_parent->addSubview(child.get());
     EXPECT_EQ(2u, child->retainCount());
     EXPECT_TRUE(Subviews(first_parent.get()).empty());
-    EXPECT_EQ(std::vector<NSObject*>{child.get()},
-              Subviews(second_parent.get()));
+    EXPECT_EQ(std::vector<NSView*>{child.get()}, Subviews(second_parent.get()));
     child->removeFromSuperview();
     EXPECT_EQ(1u, child->retainCount());
     EXPECT_EQ(nullptr, child->superview());

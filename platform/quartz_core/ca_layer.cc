@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <utility>
 
+#include "platform/foundation/tree_children.h"
 #include "platform/quartz_core/transaction_log.h"
 
 namespace {
@@ -53,30 +53,14 @@ CALayer* CALayer::superlayer() const {
 
 NSArray* CALayer::sublayers() const {
   MutexLock lock(&tree_mutex_);
-  if (sublayers_.empty()) {
-    return nullptr;
-  }
-  std::vector<NSObject*> layers;
-  layers.reserve(sublayers_.size());
-  for (const ScopedTypeRef<CALayer*>& sublayer : sublayers_) {
-    layers.push_back(sublayer.get());
-  }
-  // Retained while the tree cannot change.
-  return NSArray::arrayWithObjects(layers.data(), layers.size());
+  return sublayers_.empty() ? nullptr : ArrayOfChildren(sublayers_);
 }
 
 ScopedTypeRef<CALayer*> CALayer::DetachLocked() {
-  ScopedTypeRef<CALayer*> reference;
   if (!superlayer_) {
-    return reference;
+    return {};
   }
-  std::vector<ScopedTypeRef<CALayer*>>& siblings = superlayer_->sublayers_;
-  auto it = std::find_if(siblings.begin(), siblings.end(),
-                         [this](const ScopedTypeRef<CALayer*>& sibling) {
-                           return sibling.get() == this;
-                         });
-  reference = std::move(*it);
-  siblings.erase(it);
+  ScopedTypeRef<CALayer*> reference = TakeChild(&superlayer_->sublayers_, this);
   superlayer_ = nullptr;
   return reference;
 }

@@ -6,25 +6,15 @@
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/quartz_core/ca_layer_host.h"
+#include "platform/testing/trees.h"
 
 namespace {
+
+using platform_testing::Sublayers;
 
 ScopedTypeRef<CALayer*> NewLayer() {
   return ScopedTypeRef<CALayer*>(NSObject::alloc<CALayer>(),
                                  OwnershipPolicy::kAssume);
-}
-
-// The sublayers, read in a pool of their own so that the snapshot's
-// references are gone again when the test counts references.
-std::vector<NSObject*> Sublayers(CALayer* layer) {
-  ScopedAutoreleasePool pool;
-  std::vector<NSObject*> sublayers;
-  if (NSArray* array = layer->sublayers()) {
-    for (NSUInteger i = 0; i < array->count(); ++i) {
-      sublayers.push_back(array->objectAtIndex(i));
-    }
-  }
-  return sublayers;
 }
 
 class CALayerTest : public testing::Test {
@@ -41,13 +31,13 @@ TEST_F(CALayerTest, SuperlayerRetainsItsSublayersInOrder) {
   parent->addSublayer(second.get());
   EXPECT_EQ(2u, first->retainCount());
   EXPECT_EQ(parent.get(), first->superlayer());
-  EXPECT_EQ((std::vector<NSObject*>{first.get(), second.get()}),
+  EXPECT_EQ((std::vector<CALayer*>{first.get(), second.get()}),
             Sublayers(parent.get()));
 
   first->removeFromSuperlayer();
   EXPECT_EQ(nullptr, first->superlayer());
   EXPECT_EQ(1u, first->retainCount());
-  EXPECT_EQ(std::vector<NSObject*>{second.get()}, Sublayers(parent.get()));
+  EXPECT_EQ(std::vector<CALayer*>{second.get()}, Sublayers(parent.get()));
   first->removeFromSuperlayer();  // no superlayer: nothing
   EXPECT_EQ(1u, first->retainCount());
 }
@@ -65,7 +55,7 @@ TEST_F(CALayerTest, AddingToAnotherLayerMovesTheSublayer) {
   ScopedTypeRef<CALayer*> other = NewLayer();
   new_parent->addSublayer(other.get());
   new_parent->addSublayer(child.get());
-  EXPECT_EQ((std::vector<NSObject*>{other.get(), child.get()}),
+  EXPECT_EQ((std::vector<CALayer*>{other.get(), child.get()}),
             Sublayers(new_parent.get()));
   EXPECT_EQ(2u, child->retainCount());
 }

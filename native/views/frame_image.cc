@@ -1,0 +1,74 @@
+#include "native/views/frame_image.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+
+#include "platform/core_graphics/cg_color_space.h"
+#include "platform/core_graphics/cg_data_provider.h"
+#include "platform/core_graphics/cg_image.h"
+#include "platform/foundation/ns_geometry.h"
+
+namespace {
+
+constexpr int64_t kBytesPerPixel = 4;
+constexpr CGBitmapInfo kFrameBitmapInfo =
+    kCGBitmapByteOrder32Little | kCGImageAlphaNoneSkipFirst;
+static_assert(kFrameBitmapInfo == 0x2006);
+
+// The data provider's release callback: the buffer is its own info pointer.
+void FreeFrameBuffer(void* info, const void* data, size_t size) {
+  free(info);
+}
+
+struct FreeDeleter {
+  void operator()(void* buffer) const { free(buffer); }
+};
+
+}  // namespace
+
+bool FrameFits(int32_t width, int32_t height, int32_t size) {
+  return width > 0 && height > 0 &&
+         int64_t{width} * height * kBytesPerPixel <= int64_t{size};
+}
+
+ScopedTypeRef<NSImage*> CreateFrameImage(const uint8_t* bytes,
+                                         int32_t size,
+                                         int32_t width,
+                                         int32_t height) {
+  if (!FrameFits(width, height, size)) {
+    return {};
+  }
+  const size_t length = static_cast<size_t>(size);
+  std::unique_ptr<void, FreeDeleter> buffer(malloc(length));
+  if (!buffer) {
+    return {};
+  }
+  memcpy(buffer.get(), bytes, length);
+  ScopedTypeRef<CGDataProviderRef> provider(
+      CGDataProviderCreateWithData(buffer.get(), buffer.get(), length,
+                                   FreeFrameBuffer),
+      OwnershipPolicy::kAssume);
+  if (!provider) {
+    return {};
+  }
+  // From here on the provider frees the buffer.
+  static_cast<void>(buffer.release());
+  ScopedTypeRef<CGColorSpaceRef> color_space(CGColorSpaceCreateDeviceRGB(),
+                                             OwnershipPolicy::kAssume);
+  ScopedTypeRef<CGImageRef> image(
+      CGImageCreate(static_cast<size_t>(width), static_cast<size_t>(height),
+                    /*bits_per_component=*/8, /*bits_per_pixel=*/32,
+                    static_cast<size_t>(width) * kBytesPerPixel,
+                    color_space.get(), kFrameBitmapInfo, provider.get(),
+                    /*decode=*/nullptr, /*should_interpolate=*/true,
+                    kCGRenderingIntentDefault),
+      OwnershipPolicy::kAssume);
+  if (!image) {
+    return {};
+  }
+  NSImage* ns_image = NSObject::alloc<NSImage>();
+  ns_image->initWithCGImage(image.get(), NSMakeSize(width, height));
+  return ScopedTypeRef<NSImage*>(ns_image, OwnershipPolicy::kAssume);
+}

@@ -1,0 +1,53 @@
+#include "native/views/testing/views_test.h"
+
+#include "native/views/layer_host_holder.h"
+#include "native/views/view_registry.h"
+#include "platform/foundation/ns_geometry.h"
+#include "platform/testing/appkit.h"
+#include "platform/testing/main_thread.h"
+#include "platform/testing/transactions.h"
+
+using platform_testing::RunOnMainThread;
+
+void ViewsTest::TearDown() {
+  ASSERT_TRUE(platform_testing::WaitForMainQueue());
+  EXPECT_EQ(0u, platform_testing::ViewChangesOffMainThread());
+  EXPECT_EQ(0u, platform_testing::OpenTransactions());
+  EXPECT_EQ(0u, platform_testing::UnmatchedCommits());
+}
+
+bool ViewsTest::HasLayerHostHolder(int64_t view_id) {
+  bool found = false;
+  RunOnMainThread([&] { found = FindLayerHostHolder(view_id) != nullptr; });
+  return found;
+}
+
+size_t ViewsTest::LayerHostHolderCount() {
+  size_t count = 0;
+  RunOnMainThread([&] { count = g_layer_hosts->size(); });
+  return count;
+}
+
+ScopedTypeRef<CALayerHost*> ViewsTest::LayerHostOf(int64_t view_id) {
+  ScopedTypeRef<CALayerHost*> host;
+  RunOnMainThread([&] {
+    if (LayerHostHolder* holder = FindLayerHostHolder(view_id)) {
+      host.reset(holder->layer_host(), OwnershipPolicy::kRetain);
+    }
+  });
+  return host;
+}
+
+ScopedTypeRef<IOSurfaceNSView*> ViewsTest::ViewOf(int64_t view_id) {
+  return RetainNsView(view_id);
+}
+
+ScopedTypeRef<NSView*> ViewsTest::NewParentView() {
+  NSView* parent = NSObject::alloc<NSView>();
+  parent->initWithFrame(NSMakeRect(0, 0, 800, 600));
+  return ScopedTypeRef<NSView*>(parent, OwnershipPolicy::kAssume);
+}
+
+int64_t ViewsTest::HandleOf(NSView* view) {
+  return reinterpret_cast<int64_t>(view);
+}

@@ -1,0 +1,53 @@
+// The registry of native views: each IOSurfaceNSView under its view id, and
+// the LayerHostHolder of each.
+
+#ifndef NATIVE_VIEWS_VIEW_REGISTRY_H_
+#define NATIVE_VIEWS_VIEW_REGISTRY_H_
+
+#include <stdint.h>
+
+#include <memory>
+#include <unordered_map>
+
+#include "native/base/no_destructor.h"
+#include "native/base/thread_annotations.h"
+#include "native/shared_memory/recursive_mutex.h"
+#include "native/views/io_surface_ns_view.h"
+#include "native/views/layer_host_holder.h"
+#include "platform/foundation/scoped_typeref.h"
+
+// View id -> view. The map holds the reference that the view's creation
+// returned; it is handed to the main thread, which releases it, when the id
+// is deleted.
+using NsViewMap = std::unordered_map<int64_t, ScopedTypeRef<IOSurfaceNSView*>>;
+// View id -> the view's holder, its single owner.
+using LayerHostMap =
+    std::unordered_map<int64_t, std::unique_ptr<LayerHostHolder>>;
+
+// Built when the library is loaded (toolkit_globals.cc) and never destroyed.
+//
+// g_ns_views_lock guards g_ns_views and g_last_ns_view_id; it is held only to
+// look up, insert or erase, never while AppKit or Core Animation is called,
+// and never together with another of the toolkit's locks.
+extern NoDestructor<std::unique_ptr<RecursiveMutex>> g_ns_views_lock;
+extern NoDestructor<NsViewMap> g_ns_views GUARDED_BY(g_ns_views_lock->get());
+// The last view id handed out; ids start at 1 and are never reused.
+extern int64_t g_last_ns_view_id GUARDED_BY(g_ns_views_lock->get());
+// Used only on the main thread, so it takes no lock. A look-up never
+// inserts: an id without a holder means there is nothing to do.
+extern NoDestructor<LayerHostMap> g_layer_hosts;
+
+// Any thread: the view of `id`, retained under the lock so that a concurrent
+// delete_ns_view cannot free it while the caller uses it; null when `id` is
+// not registered.
+ScopedTypeRef<IOSurfaceNSView*> RetainNsView(int64_t id);
+
+// Main thread only: the view of `id`, not retained, or null. Views are
+// released only on the main thread, so it stays valid until the current
+// main-queue block ends.
+IOSurfaceNSView* FindNsViewOnMainThread(int64_t id);
+
+// Main thread only: the holder of `id`, or null; never inserts.
+LayerHostHolder* FindLayerHostHolder(int64_t id);
+
+#endif  // NATIVE_VIEWS_VIEW_REGISTRY_H_
