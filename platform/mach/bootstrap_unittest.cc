@@ -338,10 +338,11 @@ TEST(BootstrapTest, RightsTravelBetweenProcessesUnderTheReceiversNames) {
   EXPECT_EQ(MACH_PORT_TYPE_SEND, TypeOf(returned));
   EXPECT_EQ(MACH_PORT_NULL, report.returned[3].name);
 
-  // The other process kept no copy of the pipe: releasing ours closes it.
+  // The other process keeps no copy of the pipe: releasing ours closes it
+  // (the sender's descriptor closes just after its send returns).
   EXPECT_EQ(KERN_SUCCESS, mach_port_deallocate(mach_task_self(), returned));
   struct pollfd poll_fd = {pipe_read.get(), POLLIN, 0};
-  EXPECT_EQ(1, poll(&poll_fd, 1, 0));
+  EXPECT_EQ(1, poll(&poll_fd, 1, kLongTimeoutMs));
   EXPECT_TRUE(poll_fd.revents & POLLHUP);
 
   mach_msg_header_t exit_message = {};

@@ -227,8 +227,11 @@ mach_msg_return_t SendMessage(const void* message,
               name == MACH_PORT_DEAD ? kDeadReference : kNullReference);
     }
   };
-  // The header's remote field carries the reply port to the receiver.
-  if (reply_type != 0) {
+  // The header's remote field carries the reply port to the receiver; a
+  // null reply port arrives as none, without a type.
+  const mach_msg_type_name_t received_reply_type =
+      reply_type != 0 && reply != MACH_PORT_NULL ? ReceivedType(reply_type) : 0;
+  if (received_reply_type != 0) {
     add_right(reply, reply_type, kRemotePortOffset, MACH_SEND_INVALID_REPLY);
   } else {
     Store32(bytes + kRemotePortOffset, kNullReference);
@@ -253,10 +256,10 @@ mach_msg_return_t SendMessage(const void* message,
                 MACH_SEND_INVALID_RIGHT);
     }
   }
-  Store32(bytes + kBitsOffset,
-          MACH_MSGH_BITS_SET(reply_type ? ReceivedType(reply_type) : 0,
-                             ReceivedType(destination_type), 0,
-                             bits & MACH_MSGH_BITS_COMPLEX));
+  Store32(
+      bytes + kBitsOffset,
+      MACH_MSGH_BITS_SET(received_reply_type, ReceivedType(destination_type), 0,
+                         bits & MACH_MSGH_BITS_COMPLEX));
   Store32(bytes + kSizeOffset, send_size);
   Store32(bytes + kLocalPortOffset, 0);
   Store32(bytes + kVoucherOffset, 0);

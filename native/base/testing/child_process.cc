@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,8 +37,16 @@ bool WaitReadable(int fd, int timeout_ms) {
 
 ChildProcess::ChildProcess(const std::string& program,
                            const std::vector<std::string>& arguments) {
+  // Standard input is a socket, so that writing to a child that has ended
+  // fails instead of raising SIGPIPE.
   ScopedFd child_stdin, child_stdout, child_stderr;
-  if (!MakePipe(&child_stdin, &stdin_) || !MakePipe(&stdout_, &child_stdout) ||
+  int stdin_ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stdin_ends) != 0) {
+    return;
+  }
+  stdin_.reset(stdin_ends[0]);
+  child_stdin.reset(stdin_ends[1]);
+  if (!MakePipe(&stdout_, &child_stdout) ||
       !MakePipe(&stderr_, &child_stderr)) {
     return;
   }
@@ -91,7 +100,7 @@ bool ChildProcess::ReadLine(std::string* line, int timeout_ms) {
 }
 
 bool ChildProcess::Write(const std::string& text) {
-  return write(stdin_.get(), text.data(), text.size()) ==
+  return send(stdin_.get(), text.data(), text.size(), MSG_NOSIGNAL) ==
          static_cast<ssize_t>(text.size());
 }
 
