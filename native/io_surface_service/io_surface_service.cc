@@ -174,7 +174,9 @@ void IoSurfaceService::Run() {
           mach_msg(&message.header, MACH_SEND_MSG, message.header.msgh_size, 0,
                    MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
       if (result == KERN_SUCCESS) {
-        if (carried != MACH_PORT_NULL) {
+        // A reply shorter than the message did not carry the name.
+        if (carried != MACH_PORT_NULL &&
+            message.header.msgh_size >= sizeof(IoSurfacePortMessage)) {
           reported.Add(carried);
         }
       } else {

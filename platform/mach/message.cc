@@ -65,11 +65,6 @@ void Store32(uint8_t* bytes, uint32_t value) {
   memcpy(bytes, &value, sizeof(value));
 }
 
-bool IsMove(mach_msg_type_name_t disposition) {
-  return disposition == MACH_MSG_TYPE_MOVE_SEND ||
-         disposition == MACH_MSG_TYPE_MOVE_SEND_ONCE;
-}
-
 // The type a receiver sees for a right sent with `disposition`.
 mach_msg_type_name_t ReceivedType(mach_msg_type_name_t disposition) {
   return disposition == MACH_MSG_TYPE_MOVE_SEND_ONCE ||
@@ -264,89 +259,109 @@ mach_msg_return_t SendMessage(const void* message,
   Store32(bytes + kLocalPortOffset, 0);
   Store32(bytes + kVoucherOffset, 0);
 
-  // How many moves of the same name come before right `index` (the
-  // destination first, then the reply port and the descriptors in order).
-  auto earlier_moves = [&](size_t index) {
-    const mach_port_name_t name = rights[index].name;
-    uint32_t moves = name == destination && IsMove(destination_type) ? 1 : 0;
-    for (size_t i = 0; i < index; ++i) {
-      moves += rights[i].name == name && IsMove(rights[i].disposition);
-    }
-    return moves;
-  };
-
   PortNameTable* table = PortNameTable::Get();
+  // The descriptors of the message's rights, held until the send is over.
+  SmallArray<SharedFd, kInlineRights> carried_fds(right_count);
+  SmallArray<int, kInlineRights> fds(right_count);
+  size_t fd_count = 0;
+  SharedFd target;
+  {
+    MutexLock lock(table->mutex());
+    PortNameTable::CarriedRight destination_right =
+        table->CopyInLocked(destination, destination_type);
+    if (destination_right.kind == Kind::kDeadName) {
+      // Moving a dead name gives its reference away.
+      table->FinishLocked(destination, destination_type);
+      return MACH_SEND_INVALID_DEST;
+    }
+    if (destination_right.kind != Kind::kRight) {
+      return MACH_SEND_INVALID_DEST;
+    }
+    if (!destination_right.delivers) {
+      table->CancelLocked(destination, destination_type);
+      return MACH_SEND_INVALID_DEST;
+    }
+    target = std::move(destination_right.fd);
+    for (size_t i = 0; i < right_count; ++i) {
+      const OutgoingRight& right = rights[i];
+      PortNameTable::CarriedRight carried =
+          table->CopyInLocked(right.name, right.disposition);
+      if (carried.kind == Kind::kNone) {
+        table->CancelLocked(destination, destination_type);
+        for (size_t j = 0; j < i; ++j) {
+          table->CancelLocked(rights[j].name, rights[j].disposition);
+        }
+        return right.failure;
+      }
+      uint32_t reference = kDeadReference;
+      if (carried.kind == Kind::kRight) {
+        fds[fd_count++] = carried.fd->get();
+        reference = static_cast<uint32_t>(fd_count);
+        carried_fds[i] = std::move(carried.fd);
+      }
+      Store32(bytes + right.reference_offset, reference);
+    }
+  }
+
+  // Takes the references that the message moved once it is sent, or gives
+  // them back; a dead destination loses its reference either way.
+  auto settle = [&](bool sent, bool destination_dead) {
+    MutexLock lock(table->mutex());
+    if (destination_dead) {
+      table->MarkDeadLocked(destination);
+    }
+    if (sent || destination_dead) {
+      table->FinishLocked(destination, destination_type);
+    } else {
+      table->CancelLocked(destination, destination_type);
+    }
+    for (size_t i = 0; i < right_count; ++i) {
+      if (sent) {
+        table->FinishLocked(rights[i].name, rights[i].disposition);
+      } else {
+        table->CancelLocked(rights[i].name, rights[i].disposition);
+      }
+    }
+  };
   const Deadline deadline(timed, timeout);
   for (;;) {
-    SharedFd full_queue;
-    {
-      MutexLock lock(table->mutex());
-      PortNameTable::CarriedRight target =
-          table->CopyInLocked(destination, destination_type, 0);
-      if (target.kind == Kind::kDeadName) {
-        table->ConsumeLocked(destination, destination_type);
-        return MACH_SEND_INVALID_DEST;
-      }
-      if (target.kind != Kind::kRight || !target.delivers) {
-        return MACH_SEND_INVALID_DEST;
-      }
-      SmallArray<int, kInlineRights> fds(right_count);
-      size_t fd_count = 0;
-      for (size_t i = 0; i < right_count; ++i) {
-        const OutgoingRight& right = rights[i];
-        PortNameTable::CarriedRight carried = table->CopyInLocked(
-            right.name, right.disposition, earlier_moves(i));
-        if (carried.kind == Kind::kNone) {
-          return right.failure;
-        }
-        uint32_t reference = kDeadReference;
-        if (carried.kind == Kind::kRight) {
-          fds[fd_count++] = carried.fd->get();
-          reference = static_cast<uint32_t>(fd_count);
-        }
-        Store32(bytes + right.reference_offset, reference);
-      }
-      if (SendDatagram(target.fd->get(), bytes, send_size, fds.data(),
-                       fd_count) >= 0) {
-        table->ConsumeLocked(destination, destination_type);
-        for (size_t i = 0; i < right_count; ++i) {
-          table->ConsumeLocked(rights[i].name, rights[i].disposition);
-        }
-        return MACH_MSG_SUCCESS;
-      }
-      switch (errno) {
-        case EINTR:
-          continue;
-        case EAGAIN:
-          full_queue = target.fd;
-          break;
-        case EPIPE:
-        case ECONNREFUSED:
-        case ECONNRESET:
-        case ENOTCONN:
-          // The receive right is gone.
-          table->MarkDeadLocked(destination);
-          table->ConsumeLocked(destination, destination_type);
-          return MACH_SEND_INVALID_DEST;
-        case EMSGSIZE:
-          return MACH_SEND_TOO_LARGE;
-        case ENOBUFS:
-        case ENOMEM:
-        case ETOOMANYREFS:
-          return MACH_SEND_NO_BUFFER;
-        default:
-          return MACH_SEND_INVALID_DEST;
-      }
+    if (SendDatagram(target->get(), bytes, send_size, fds.data(), fd_count) >=
+        0) {
+      settle(/*sent=*/true, /*destination_dead=*/false);
+      return MACH_MSG_SUCCESS;
     }
-    // The queue is full: wait for room without the table's lock, then copy
-    // the rights in again, since the table may have changed meanwhile.
-    int remaining = deadline.RemainingMs();
-    if (remaining == 0) {
-      return MACH_SEND_TIMED_OUT;
-    }
-    struct pollfd poll_fd = {full_queue->get(), POLLOUT, 0};
-    if (poll(&poll_fd, 1, remaining) == 0 && deadline.enabled()) {
-      return MACH_SEND_TIMED_OUT;
+    switch (errno) {
+      case EINTR:
+        continue;
+      case EAGAIN: {
+        // The queue is full: wait for room, holding the message.
+        const int remaining = deadline.RemainingMs();
+        struct pollfd poll_fd = {target->get(), POLLOUT, 0};
+        if (remaining == 0 ||
+            (poll(&poll_fd, 1, remaining) == 0 && deadline.enabled())) {
+          settle(false, false);
+          return MACH_SEND_TIMED_OUT;
+        }
+        continue;
+      }
+      case EPIPE:
+      case ECONNREFUSED:
+      case ECONNRESET:
+      case ENOTCONN:
+        // The receive right is gone.
+        settle(false, /*destination_dead=*/true);
+        return MACH_SEND_INVALID_DEST;
+      case EMSGSIZE:
+        settle(false, false);
+        return MACH_SEND_TOO_LARGE;
+      case ENOBUFS:
+      case ENOMEM:
+      case ETOOMANYREFS:
+        settle(false, false);
+        return MACH_SEND_NO_BUFFER;
+      default:
+        settle(false, false);
+        return MACH_SEND_INVALID_DEST;
     }
   }
 }
@@ -450,6 +465,18 @@ class ArrivedDescriptors {
   }
 
   size_t count() const { return count_; }
+
+  // Enters descriptor `index` into `table`; the descriptor stays here, to be
+  // closed after the lock, when the right joins an existing name.
+  mach_port_name_t CopyOut(size_t index,
+                           PortNameTable* table,
+                           const PortNameTable::ArrivingRight& right)
+      REQUIRES(table->mutex()) {
+    ScopedFd fd(std::exchange(fds_[index], -1));
+    mach_port_name_t name = table->CopyOutLocked(&fd, right);
+    fds_[index] = fd.release();
+    return name;
+  }
   int get(size_t index) { return fds_[index]; }
   ScopedFd Take(size_t index) {
     return ScopedFd(std::exchange(fds_[index], -1));
@@ -562,12 +589,11 @@ mach_msg_return_t ReceiveMessage(uint8_t* buffer,
       arriving[i].send_once = references[i].send_once;
       inspected[i] = PortNameTable::Inspect(fds.get(i), &arriving[i]);
     }
-    {
+    if (fd_count > 0) {
       MutexLock lock(table->mutex());
       for (size_t i = 0; i < fd_count; ++i) {
         mach_port_name_t name =
-            inspected[i] ? table->CopyOutLocked(fds.Take(i), arriving[i])
-                         : MACH_PORT_DEAD;
+            inspected[i] ? fds.CopyOut(i, table, arriving[i]) : MACH_PORT_DEAD;
         Store32(buffer + references[i].offset, name);
       }
     }

@@ -539,26 +539,86 @@ TEST(MachMessageTest, InvalidMessagesAreRefusedAndChangeNothing) {
   EXPECT_EQ(MACH_PORT_TYPE_RECEIVE, TypeOf(receive_only));
 }
 
+// Fills the queue of `port` until a send with no time to wait times out;
+// how many messages it took.
+int FillQueue(mach_port_t port) {
+  SimpleMessage message = MakeSimple(port, MACH_MSG_TYPE_MAKE_SEND);
+  int sent = 0;
+  while (sent < 100000 &&
+         mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
+                  sizeof(message), 0, MACH_PORT_NULL, 0,
+                  MACH_PORT_NULL) == MACH_MSG_SUCCESS) {
+    ++sent;
+  }
+  return sent;
+}
+
 TEST(MachMessageTest, TimeoutsBoundTheWait) {
   mach_port_t port = NewPort();
   ReceiveBuffer buffer;
   EXPECT_EQ(MACH_RCV_TIMED_OUT, Receive(&buffer, port, sizeof(buffer), 0));
   EXPECT_EQ(MACH_RCV_TIMED_OUT, Receive(&buffer, port, sizeof(buffer), 20));
 
-  // Fill the queue until a send with no time to wait times out.
+  EXPECT_GT(FillQueue(port), 1);
   SimpleMessage message = MakeSimple(port, MACH_MSG_TYPE_MAKE_SEND);
-  mach_msg_return_t result = MACH_MSG_SUCCESS;
-  int sent = 0;
-  for (; sent < 100000 && result == MACH_MSG_SUCCESS; ++sent) {
-    result = mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
-                      sizeof(message), 0, MACH_PORT_NULL, 0, MACH_PORT_NULL);
-  }
-  EXPECT_EQ(MACH_SEND_TIMED_OUT, result);
-  EXPECT_GT(sent, 1);
+  EXPECT_EQ(MACH_SEND_TIMED_OUT,
+            mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
+                     sizeof(message), 0, MACH_PORT_NULL, 20, MACH_PORT_NULL));
   ASSERT_EQ(MACH_MSG_SUCCESS, Receive(&buffer, port));
   EXPECT_EQ(MACH_MSG_SUCCESS,
             mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
                      sizeof(message), 0, MACH_PORT_NULL, 0, MACH_PORT_NULL));
+}
+
+TEST(MachMessageTest, SendThatTimesOutKeepsTheRightsUnderTheirNames) {
+  mach_port_t port = NewPort();
+  FillQueue(port);
+  ScopedFd object(memfd_create("message_unittest", MFD_CLOEXEC));
+  mach_port_name_t right = platform_mach_insert_send_right(object.get());
+  ComplexMessage message = MakeComplex(port, right, MACH_MSG_TYPE_MOVE_SEND,
+                                       MACH_PORT_NULL, MACH_MSG_TYPE_COPY_SEND);
+  EXPECT_EQ(MACH_SEND_TIMED_OUT,
+            mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
+                     sizeof(message), 0, MACH_PORT_NULL, 20, MACH_PORT_NULL));
+  EXPECT_EQ(MACH_PORT_TYPE_SEND, TypeOf(right));
+  EXPECT_EQ(1u, Refs(right, MACH_PORT_RIGHT_SEND));
+}
+
+TEST(MachMessageTest, BlockedSendHoldsTheRightsItMoves) {
+  mach_port_t port = NewPort();
+  const int queued = FillQueue(port);
+  PipeRight right;
+  std::atomic<mach_msg_return_t> result{KERN_FAILURE};
+  std::thread sender([&] {
+    ComplexMessage message =
+        MakeComplex(port, right.name, MACH_MSG_TYPE_MOVE_SEND, MACH_PORT_NULL,
+                    MACH_MSG_TYPE_COPY_SEND);
+    result = Send(&message, sizeof(message));
+  });
+  // While the send waits for room, the moved right is no longer the name's:
+  // it belongs to the message.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (IsValidName(right.name) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(IsValidName(right.name));
+  EXPECT_EQ(KERN_INVALID_NAME,
+            mach_port_deallocate(mach_task_self(), right.name));
+
+  // Room for it: the send goes through, the right with it.
+  ReceiveBuffer buffer;
+  for (int i = 0; i < queued; ++i) {
+    ASSERT_EQ(MACH_MSG_SUCCESS, Receive(&buffer, port));
+  }
+  sender.join();
+  EXPECT_EQ(MACH_MSG_SUCCESS, result.load());
+  ASSERT_EQ(MACH_MSG_SUCCESS, Receive(&buffer, port));
+  const mach_port_name_t arrived = buffer.complex.descriptors[0].name;
+  EXPECT_EQ(MACH_PORT_TYPE_SEND, TypeOf(arrived));
+  EXPECT_FALSE(right.Released());
+  EXPECT_EQ(KERN_SUCCESS, mach_port_deallocate(mach_task_self(), arrived));
+  EXPECT_TRUE(right.Released());
 }
 
 TEST(MachMessageTest, ConcurrentSendersAndReceiversLoseNothing) {

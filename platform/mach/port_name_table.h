@@ -52,7 +52,7 @@ struct ObjectIdHash {
 // The object behind `fd`; false when it is not an open descriptor.
 bool GetObjectId(int fd, ObjectId* id);
 
-// Whether `fd` is the send end of a port: a Unix-domain SOCK_SEQPACKET socket.
+// Whether `fd` can be the send end of a port: a SOCK_SEQPACKET socket.
 bool IsPortSocket(int fd);
 
 // A descriptor that a table entry shares with the operations that use it
@@ -164,13 +164,16 @@ class PortNameTable {
     bool delivers = false;
   };
   // The right that `name` gives with the send disposition `disposition`
-  // (MACH_MSG_TYPE_MOVE_SEND ... MAKE_SEND_ONCE), when `earlier_moves` moves
-  // of the same name come before it in the message.
+  // (MACH_MSG_TYPE_MOVE_SEND ... MAKE_SEND_ONCE). A move reserves the
+  // reference it takes (kRight or kDeadName): the name shows it no more, and
+  // FinishLocked takes it once the message is sent, or CancelLocked gives it
+  // back, so that the send itself runs without the table's lock and a failed
+  // send leaves every name as it was.
   CarriedRight CopyInLocked(mach_port_name_t name,
-                            mach_msg_type_name_t disposition,
-                            uint32_t earlier_moves) REQUIRES(mutex_);
-  // Takes the reference that a sent message moved out of `name`.
-  void ConsumeLocked(mach_port_name_t name, mach_msg_type_name_t disposition)
+                            mach_msg_type_name_t disposition) REQUIRES(mutex_);
+  void FinishLocked(mach_port_name_t name, mach_msg_type_name_t disposition)
+      REQUIRES(mutex_);
+  void CancelLocked(mach_port_name_t name, mach_msg_type_name_t disposition)
       REQUIRES(mutex_);
   // A send found the port of `name` dead: its send or send-once right
   // becomes a dead name.
@@ -183,12 +186,15 @@ class PortNameTable {
     bool delivers = false;
     bool send_once = false;
   };
-  // Reads the identity of `fd` into `right`; false when it is no open
-  // descriptor.
+  // Reads what the table needs of `fd` into `right` (whose send_once is
+  // set); false when it is no open descriptor.
   static bool Inspect(int fd, ArrivingRight* right);
-  // Enters a right of a received message, adopting `fd`; MACH_PORT_NULL when
-  // the table is full (the right is then released).
-  mach_port_name_t CopyOutLocked(ScopedFd fd, const ArrivingRight& right)
+  // Enters a right of a received message. Takes `*fd` when the right needs
+  // a new name; when it joins a name that already holds the object, `*fd`
+  // stays with the caller, to be closed once the lock is released (so is any
+  // descriptor that the table lets go of: nothing is closed under the lock on
+  // the message paths). MACH_PORT_NULL when the table is full.
+  mach_port_name_t CopyOutLocked(ScopedFd* fd, const ArrivingRight& right)
       REQUIRES(mutex_);
 
  private:
@@ -200,8 +206,10 @@ class PortNameTable {
     uint32_t generation;
     // MACH_PORT_TYPE_NONE while the slot is free.
     mach_port_type_t type = MACH_PORT_TYPE_NONE;
-    // User references of the send right or the dead name.
+    // User references of the send right or the dead name (1 for a send-once
+    // right), of which `in_flight` are reserved by sends in progress.
     mach_port_urefs_t urefs = 0;
+    mach_port_urefs_t in_flight = 0;
     Special special = Special::kNone;
     // `send` is a port's send end, so messages can be sent to it.
     bool delivers = false;
@@ -212,9 +220,23 @@ class PortNameTable {
     // port's send end, from which send rights are made.
     SharedFd send;
     std::shared_ptr<PortReceiver> receiver;
+
+    // The references that calls may use.
+    mach_port_urefs_t available() const { return urefs - in_flight; }
+    // The rights that calls see: a right whose every reference a send has
+    // reserved is on its way out.
+    mach_port_type_t visible_type() const {
+      return available() > 0 ? type
+                             : type & ~(MACH_PORT_TYPE_SEND_RIGHTS |
+                                        MACH_PORT_TYPE_DEAD_NAME);
+    }
   };
 
+  // The entry of `name`, also one that shows no right while sends hold all
+  // its references.
   Entry* Find(mach_port_name_t name) REQUIRES(mutex_);
+  // The entry of `name` when it shows a right.
+  Entry* FindVisible(mach_port_name_t name) REQUIRES(mutex_);
   // A free slot's name, or MACH_PORT_NULL when the table is full.
   mach_port_name_t NewEntry() REQUIRES(mutex_);
   // Frees the slot of `name` and everything its entry holds.
@@ -225,13 +247,17 @@ class PortNameTable {
   // Returns the identity of the port's send end, for NotifyPortDestroyed.
   ObjectId DestroyReceiveRight(mach_port_name_t name, Entry* entry)
       REQUIRES(mutex_);
-  // Adds `delta` to the user references of the send right or dead name
-  // (`type`) of `entry`; the right goes away at zero.
+  // Adds `delta` to the available user references of the send right or dead
+  // name (`type`) of `entry`; the right goes away at zero, once no send holds
+  // a reference.
   kern_return_t AddUserRefs(mach_port_name_t name,
                             Entry* entry,
                             mach_port_type_t type,
                             int64_t delta) REQUIRES(mutex_);
-  mach_port_name_t InsertSendRightLocked(ScopedFd fd,
+  // A send right's last reference went: the receive right alone stays, or
+  // the name goes.
+  void DropLastReference(mach_port_name_t name, Entry* entry) REQUIRES(mutex_);
+  mach_port_name_t InsertSendRightLocked(ScopedFd* fd,
                                          const ObjectId& object,
                                          bool delivers) REQUIRES(mutex_);
   void NotifyPortDestroyed(const ObjectId& port) EXCLUDES(mutex_);

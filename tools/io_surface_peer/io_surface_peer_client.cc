@@ -87,10 +87,11 @@ mach_msg_return_t IoSurfacePeerClient::Register(mach_port_t right,
     IoSurfacePortMessage message;
     mach_msg_trailer_t trailer;
   } received = {};
-  result =
-      mach_msg(&received.message.header, MACH_RCV_MSG | MACH_RCV_TIMEOUT, 0,
-               sizeof(received), reply_port_,
-               static_cast<mach_msg_timeout_t>(timeout_ms), MACH_PORT_NULL);
+  result = mach_msg(&received.message.header,
+                    MACH_RCV_MSG | (timeout_ms >= 0 ? MACH_RCV_TIMEOUT : 0), 0,
+                    sizeof(received), reply_port_,
+                    static_cast<mach_msg_timeout_t>(std::max(timeout_ms, 0)),
+                    MACH_PORT_NULL);
   if (result != MACH_MSG_SUCCESS) {
     return result;
   }

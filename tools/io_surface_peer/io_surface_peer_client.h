@@ -32,7 +32,8 @@ class IoSurfacePeerClient {
 
   // Sends message 1 carrying `right` (a send right of this process, moved
   // to the service) with a send-once reply right unless `with_reply_port` is
-  // false, and, with one, waits up to `timeout_ms` for the reply into
+  // false, and, with one, waits up to `timeout_ms` (without limit when
+  // negative) for the reply into
   // `reply`. The result of the first mach_msg that fails, or
   // MACH_MSG_SUCCESS; MACH_RCV_INVALID_DATA when the first message on the
   // reply port is not a reply to message 1.
