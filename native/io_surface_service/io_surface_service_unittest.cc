@@ -104,12 +104,7 @@ class Peer {
   }
 
   // Ends the peer; its exit status.
-  int Finish() {
-    process_.CloseStdin();
-    int status = -1;
-    EXPECT_TRUE(process_.Wait(&status));
-    return status;
-  }
+  int Finish() { return process_.Finish(); }
 
  private:
   ChildProcess process_;
@@ -172,6 +167,18 @@ class IoSurfaceServiceTest : public testing::Test {
   // Everything the service wrote to standard error so far.
   std::string Errors() const { return stderr_.Read(); }
 
+  // Creates the service and a peer of it with `surfaces` 2 x 2 surfaces,
+  // numbered from 0.
+  std::unique_ptr<Peer> StartServiceAndPeer(int surfaces) {
+    create_io_surface_service(name_.c_str());
+    auto peer = std::make_unique<Peer>(name_);
+    for (int i = 0; i < surfaces; ++i) {
+      EXPECT_EQ("surface " + std::to_string(i),
+                peer->Ask("surface 2 2 " + std::to_string(i + 1)));
+    }
+    return peer;
+  }
+
   // Captures this process's standard error before any service exists.
   logging::test::ScopedStderrCapture stderr_;
   const std::string name_;
@@ -215,10 +222,8 @@ TEST_F(IoSurfaceServiceTest, Message1IsAnsweredWithTheRightsNameHere) {
 }
 
 TEST_F(IoSurfaceServiceTest, Message2ReleasesOneReferenceAndIsNotAnswered) {
-  create_io_surface_service(name_.c_str());
-  Peer peer(name_);
-  ASSERT_EQ("surface 0", peer.Ask("surface 2 2 1"));
-  ASSERT_EQ("surface 1", peer.Ask("surface 2 2 2"));
+  std::unique_ptr<Peer> started = StartServiceAndPeer(2);
+  Peer& peer = *started;
   // One surface sent twice arrives under one name.
   const mach_port_name_t name = peer.Register(0).name;
   ASSERT_EQ(name, peer.Register(0).name);
@@ -265,10 +270,8 @@ TEST_F(IoSurfaceServiceTest, Message2ReleasesOnlyNamesTheServiceReported) {
 }
 
 TEST_F(IoSurfaceServiceTest, MessageOfAnotherIdIsIgnoredAndItsRightsReleased) {
-  create_io_surface_service(name_.c_str());
-  Peer peer(name_);
-  ASSERT_EQ("surface 0", peer.Ask("surface 2 2 1"));
-  ASSERT_EQ("surface 1", peer.Ask("surface 2 2 2"));
+  std::unique_ptr<Peer> started = StartServiceAndPeer(2);
+  Peer& peer = *started;
   const size_t names_before = MachPortNameCount();
   // Id 3 with a reply port and a surface's right, then message 1.
   ASSERT_EQ("sent", peer.Ask("send 3 44 0"));
@@ -281,9 +284,8 @@ TEST_F(IoSurfaceServiceTest, MessageOfAnotherIdIsIgnoredAndItsRightsReleased) {
 }
 
 TEST_F(IoSurfaceServiceTest, OversizedMessageGivesOneReceiveFailure) {
-  create_io_surface_service(name_.c_str());
-  Peer peer(name_);
-  ASSERT_EQ("surface 0", peer.Ask("surface 2 2 1"));
+  std::unique_ptr<Peer> started = StartServiceAndPeer(1);
+  Peer& peer = *started;
   const size_t names_before = MachPortNameCount();
   ASSERT_EQ("sent", peer.Ask("send 1 48 0"));
   peer.Register(0);
@@ -294,10 +296,8 @@ TEST_F(IoSurfaceServiceTest, OversizedMessageGivesOneReceiveFailure) {
 }
 
 TEST_F(IoSurfaceServiceTest, Message1WithoutReplyPortGivesOneSendFailure) {
-  create_io_surface_service(name_.c_str());
-  Peer peer(name_);
-  ASSERT_EQ("surface 0", peer.Ask("surface 2 2 1"));
-  ASSERT_EQ("surface 1", peer.Ask("surface 2 2 2"));
+  std::unique_ptr<Peer> started = StartServiceAndPeer(2);
+  Peer& peer = *started;
   const size_t names_before = MachPortNameCount();
   ASSERT_EQ("sent", peer.Ask("register-without-reply 0"));
   peer.Register(1);
@@ -337,9 +337,7 @@ TEST_F(IoSurfaceServiceTest, RefusedCheckInKeepsTheInertServiceUntilDelete) {
             Errors());
 
   // The other process lets the name go; a new create keeps the inert one.
-  holder.CloseStdin();
-  int status = -1;
-  ASSERT_TRUE(holder.Wait(&status));
+  ASSERT_EQ(0, holder.Finish());
   create_io_surface_service(name_.c_str());
   EXPECT_FALSE(RegisteredService(name_)->running());
   {
@@ -429,10 +427,7 @@ TEST(IoSurfaceServiceExitTest, ProcessThatExitsStopsEveryService) {
   std::string line;
   ASSERT_TRUE(child.ReadLine(&line));
   ASSERT_EQ("ready 3", line);
-  child.CloseStdin();
-  int status = -1;
-  ASSERT_TRUE(child.Wait(&status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(0, child.Finish());
   // Written after every exit handler ran: no receive was still waiting.
   ASSERT_TRUE(child.ReadLine(&line));
   EXPECT_EQ("mach at exit: 0 receives in progress", line);

@@ -17,12 +17,19 @@ mach_port_t bootstrap_port = PortNameTable::kBootstrapName;
 
 namespace {
 
-bool IsValidServiceName(const char* name) {
-  if (!name) {
-    return false;
+// What both calls check first: the bootstrap port, a name of 1 to 127
+// bytes, somewhere for the result.
+kern_return_t CheckArguments(mach_port_t bp,
+                             const char* name,
+                             const mach_port_t* sp) {
+  if (!PortNameTable::Get()->IsBootstrap(bp)) {
+    return MACH_SEND_INVALID_DEST;
   }
-  size_t length = strnlen(name, BOOTSTRAP_MAX_NAME_LEN);
-  return length > 0 && length < BOOTSTRAP_MAX_NAME_LEN;
+  const size_t length = name ? strnlen(name, BOOTSTRAP_MAX_NAME_LEN) : 0;
+  if (!sp || length == 0 || length == BOOTSTRAP_MAX_NAME_LEN) {
+    return KERN_INVALID_ARGUMENT;
+  }
+  return KERN_SUCCESS;
 }
 
 }  // namespace
@@ -30,13 +37,11 @@ bool IsValidServiceName(const char* name) {
 kern_return_t bootstrap_check_in(mach_port_t bp,
                                  const name_t service_name,
                                  mach_port_t* sp) {
+  kern_return_t checked = CheckArguments(bp, service_name, sp);
+  if (checked != KERN_SUCCESS) {
+    return checked;
+  }
   PortNameTable* table = PortNameTable::Get();
-  if (!table->IsBootstrap(bp)) {
-    return MACH_SEND_INVALID_DEST;
-  }
-  if (!sp || !IsValidServiceName(service_name)) {
-    return KERN_INVALID_ARGUMENT;
-  }
   // A service leaves the namespace when its receive right is destroyed.
   table->SetPortDestroyedHook(&platform_mach::WithdrawServices);
 
@@ -59,13 +64,11 @@ kern_return_t bootstrap_check_in(mach_port_t bp,
 kern_return_t bootstrap_look_up(mach_port_t bp,
                                 const name_t service_name,
                                 mach_port_t* sp) {
+  kern_return_t checked = CheckArguments(bp, service_name, sp);
+  if (checked != KERN_SUCCESS) {
+    return checked;
+  }
   PortNameTable* table = PortNameTable::Get();
-  if (!table->IsBootstrap(bp)) {
-    return MACH_SEND_INVALID_DEST;
-  }
-  if (!sp || !IsValidServiceName(service_name)) {
-    return KERN_INVALID_ARGUMENT;
-  }
   ScopedFd send_end;
   kern_return_t result = platform_mach::LookUpService(
       platform_mach::BootstrapDirectory(geteuid()), service_name, &send_end);

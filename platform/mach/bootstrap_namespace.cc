@@ -22,7 +22,9 @@
 #include "native/base/mutex.h"
 #include "native/base/no_destructor.h"
 #include "native/base/thread_annotations.h"
+#include "native/base/wait_readable.h"
 #include "platform/mach/bootstrap.h"
+#include "platform/mach/descriptor_passing.h"
 
 namespace platform_mach {
 
@@ -91,15 +93,6 @@ class DirectoryLock {
   const int directory_;
 };
 
-bool WaitReadable(int fd, int timeout_ms) {
-  struct pollfd poll_fd = {fd, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&poll_fd, 1, timeout_ms);
-  } while (ready < 0 && errno == EINTR);
-  return ready == 1;
-}
-
 bool IsDead(int send_end) {
   struct pollfd poll_fd = {send_end, 0, 0};
   return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLHUP);
@@ -117,29 +110,12 @@ uid_t PeerUid(int socket) {
 // Reads the answer of a publishing process: one byte, with the port's send
 // end as SCM_RIGHTS when it gives one.
 ScopedFd ReadAnswer(int connection) {
-  if (!WaitReadable(connection, kAnswerTimeoutMs)) {
-    return ScopedFd();
-  }
-  char byte;
-  struct iovec iov = {&byte, 1};
-  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-  struct msghdr header = {};
-  header.msg_iov = &iov;
-  header.msg_iovlen = 1;
-  header.msg_control = control;
-  header.msg_controllen = sizeof(control);
-  if (recvmsg(connection, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1) {
-    return ScopedFd();
-  }
   ScopedFd received;
-  for (struct cmsghdr* message = CMSG_FIRSTHDR(&header); message;
-       message = CMSG_NXTHDR(&header, message)) {
-    if (message->cmsg_level == SOL_SOCKET && message->cmsg_type == SCM_RIGHTS &&
-        message->cmsg_len == CMSG_LEN(sizeof(int))) {
-      int fd;
-      memcpy(&fd, CMSG_DATA(message), sizeof(fd));
-      received.reset(fd);
-    }
+  char byte;
+  if (!WaitReadable(connection, kAnswerTimeoutMs) ||
+      ReceiveWithDescriptor(connection, &byte, 1, MSG_DONTWAIT, &received) !=
+          1) {
+    return ScopedFd();
   }
   return received;
 }
@@ -368,21 +344,10 @@ class ServiceRegistry {
           IsDead(record.send_end.get())) {
         continue;
       }
-      char byte = 'p';
-      struct iovec iov = {&byte, 1};
-      alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-      struct msghdr header = {};
-      header.msg_iov = &iov;
-      header.msg_iovlen = 1;
-      header.msg_control = control;
-      header.msg_controllen = sizeof(control);
-      struct cmsghdr* rights = CMSG_FIRSTHDR(&header);
-      rights->cmsg_level = SOL_SOCKET;
-      rights->cmsg_type = SCM_RIGHTS;
-      rights->cmsg_len = CMSG_LEN(sizeof(int));
-      int fd = record.send_end.get();
-      memcpy(CMSG_DATA(rights), &fd, sizeof(fd));
-      sendmsg(connection.get(), &header, MSG_DONTWAIT | MSG_NOSIGNAL);
+      const char byte = 'p';
+      const int send_end = record.send_end.get();
+      SendWithDescriptors(connection.get(), &byte, 1, &send_end, 1,
+                          MSG_DONTWAIT | MSG_NOSIGNAL);
     }
   }
 

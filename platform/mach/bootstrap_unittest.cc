@@ -17,9 +17,11 @@
 #include "native/base/scoped_fd.h"
 #include "native/base/testing/child_process.h"
 #include "platform/mach/bootstrap_namespace.h"
+#include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach.h"
 #include "platform/mach/mach_test_messages.h"
+#include "platform/mach/mach_test_util.h"
 
 namespace {
 
@@ -39,23 +41,9 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-mach_port_type_t TypeOf(mach_port_name_t name) {
-  mach_port_type_t type = 0;
-  EXPECT_EQ(KERN_SUCCESS, mach_port_type(mach_task_self(), name, &type));
-  return type;
-}
-
-mach_port_urefs_t Refs(mach_port_name_t name, mach_port_right_t right) {
-  mach_port_urefs_t refs = 0xdead;
-  EXPECT_EQ(KERN_SUCCESS,
-            mach_port_get_refs(mach_task_self(), name, right, &refs));
-  return refs;
-}
-
-void Destroy(mach_port_t receive_right) {
-  EXPECT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), receive_right,
-                                             MACH_PORT_RIGHT_RECEIVE, -1));
-}
+using mach_test::Destroy;
+using mach_test::Refs;
+using mach_test::TypeOf;
 
 // A mach_test_child running `command` for `service`, ready once it has
 // printed its first line.
@@ -78,12 +66,7 @@ class MachChild {
   ChildProcess& process() { return process_; }
 
   // Closes the child's standard input and waits for it to end.
-  int Finish() {
-    process_.CloseStdin();
-    int status = -1;
-    EXPECT_TRUE(process_.Wait(&status));
-    return status;
-  }
+  int Finish() { return process_.Finish(); }
 
  private:
   static std::vector<std::string> Arguments(
@@ -263,11 +246,8 @@ TEST(BootstrapTest, RightsTravelBetweenProcessesUnderTheReceiversNames) {
 
   ScopedFd object(memfd_create("bootstrap_unittest", MFD_CLOEXEC));
   mach_port_name_t shared = platform_mach_insert_send_right(object.get());
-  int ends[2];
-  ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
-  ScopedFd pipe_read(ends[0]);
-  mach_port_name_t moved = platform_mach_insert_send_right(ends[1]);
-  close(ends[1]);
+  mach_test::PipeRight pipe;
+  const mach_port_name_t moved = pipe.name;
   mach_port_t reply_port = MACH_PORT_NULL;
   ASSERT_EQ(KERN_SUCCESS,
             mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE,
@@ -341,9 +321,7 @@ TEST(BootstrapTest, RightsTravelBetweenProcessesUnderTheReceiversNames) {
   // The other process keeps no copy of the pipe: releasing ours closes it
   // (the sender's descriptor closes just after its send returns).
   EXPECT_EQ(KERN_SUCCESS, mach_port_deallocate(mach_task_self(), returned));
-  struct pollfd poll_fd = {pipe_read.get(), POLLIN, 0};
-  EXPECT_EQ(1, poll(&poll_fd, 1, kLongTimeoutMs));
-  EXPECT_TRUE(poll_fd.revents & POLLHUP);
+  EXPECT_TRUE(pipe.Released(kLongTimeoutMs));
 
   mach_msg_header_t exit_message = {};
   exit_message.msgh_bits = MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, 0);
@@ -416,15 +394,10 @@ TEST(BootstrapTest, ServiceGivesNoRightToAProcessOfAnotherUser) {
   struct pollfd poll_fd = {connection.get(), POLLIN, 0};
   ASSERT_EQ(1, poll(&poll_fd, 1, 10000));
   char byte;
-  struct iovec iov = {&byte, 1};
-  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-  struct msghdr header = {};
-  header.msg_iov = &iov;
-  header.msg_iovlen = 1;
-  header.msg_control = control;
-  header.msg_controllen = sizeof(control);
-  EXPECT_EQ(0, recvmsg(connection.get(), &header, MSG_CMSG_CLOEXEC));
-  EXPECT_EQ(nullptr, CMSG_FIRSTHDR(&header));
+  ScopedFd right;
+  EXPECT_EQ(0, platform_mach::ReceiveWithDescriptor(connection.get(), &byte, 1,
+                                                    0, &right));
+  EXPECT_FALSE(right.is_valid());
 
   EXPECT_EQ(0, child.Finish());
 }

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "native/base/scoped_fd.h"
+#include "platform/mach/descriptor_passing.h"
 #include "platform/mach/message.h"
 #include "platform/mach/message_internal.h"
 #include "platform/mach/port_name_table.h"
@@ -38,8 +39,7 @@ constexpr size_t kBaseSize = sizeof(mach_msg_base_t);
 constexpr size_t kDescriptorSize = sizeof(mach_msg_port_descriptor_t);
 constexpr size_t kTrailerSize = sizeof(mach_msg_trailer_t);
 constexpr mach_msg_size_t kMaxMessageSize = 64 * 1024;
-// The most descriptors one SCM_RIGHTS message takes on Linux.
-constexpr size_t kMaxRights = 253;
+constexpr size_t kMaxRights = platform_mach::kMaxDescriptorsPerMessage;
 
 // Field offsets in the header and in a port descriptor.
 constexpr size_t kBitsOffset = 0;
@@ -135,28 +135,6 @@ class SmallArray {
 
 constexpr size_t kInlineBytes = 256;
 constexpr size_t kInlineRights = 8;
-
-ssize_t SendDatagram(int socket,
-                     const uint8_t* bytes,
-                     size_t size,
-                     const int* fds,
-                     size_t fd_count) {
-  struct iovec iov = {const_cast<uint8_t*>(bytes), size};
-  struct msghdr header = {};
-  header.msg_iov = &iov;
-  header.msg_iovlen = 1;
-  alignas(struct cmsghdr) char control[CMSG_SPACE(kMaxRights * sizeof(int))];
-  if (fd_count > 0) {
-    header.msg_control = control;
-    header.msg_controllen = CMSG_SPACE(fd_count * sizeof(int));
-    struct cmsghdr* rights = CMSG_FIRSTHDR(&header);
-    rights->cmsg_level = SOL_SOCKET;
-    rights->cmsg_type = SCM_RIGHTS;
-    rights->cmsg_len = CMSG_LEN(fd_count * sizeof(int));
-    memcpy(CMSG_DATA(rights), fds, fd_count * sizeof(int));
-  }
-  return sendmsg(socket, &header, MSG_DONTWAIT | MSG_NOSIGNAL);
-}
 
 mach_msg_return_t SendMessage(const void* message,
                               mach_msg_size_t send_size,
@@ -325,8 +303,9 @@ mach_msg_return_t SendMessage(const void* message,
   };
   const Deadline deadline(timed, timeout);
   for (;;) {
-    if (SendDatagram(target->get(), bytes, send_size, fds.data(), fd_count) >=
-        0) {
+    if (platform_mach::SendWithDescriptors(target->get(), bytes, send_size,
+                                           fds.data(), fd_count,
+                                           MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
       settle(/*sent=*/true, /*destination_dead=*/false);
       return MACH_MSG_SUCCESS;
     }

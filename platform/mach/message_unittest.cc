@@ -17,12 +17,24 @@
 
 #include "gtest/gtest.h"
 #include "native/base/scoped_fd.h"
+#include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
+#include "platform/mach/mach_test_util.h"
 
 namespace {
 
+using mach_test::IsValidName;
+using mach_test::Pipe;
+using mach_test::PipeRight;
+using mach_test::Refs;
+using mach_test::TypeOf;
+
 constexpr mach_msg_timeout_t kLongTimeoutMs = 10000;
+
+mach_port_t NewPort() {
+  return mach_test::NewReceiveRight();
+}
 
 struct SimpleMessage {
   mach_msg_header_t header;
@@ -51,34 +63,9 @@ struct ReceiveBuffer {
   }
 };
 
-mach_port_t NewPort() {
-  mach_port_t port = MACH_PORT_NULL;
-  EXPECT_EQ(KERN_SUCCESS, mach_port_allocate(mach_task_self(),
-                                             MACH_PORT_RIGHT_RECEIVE, &port));
-  return port;
-}
-
 void AddSendRight(mach_port_t port) {
   EXPECT_EQ(KERN_SUCCESS, mach_port_insert_right(mach_task_self(), port, port,
                                                  MACH_MSG_TYPE_MAKE_SEND));
-}
-
-mach_port_urefs_t Refs(mach_port_name_t name, mach_port_right_t right) {
-  mach_port_urefs_t refs = 0xdead;
-  EXPECT_EQ(KERN_SUCCESS,
-            mach_port_get_refs(mach_task_self(), name, right, &refs));
-  return refs;
-}
-
-mach_port_type_t TypeOf(mach_port_name_t name) {
-  mach_port_type_t type = 0;
-  EXPECT_EQ(KERN_SUCCESS, mach_port_type(mach_task_self(), name, &type));
-  return type;
-}
-
-bool IsValidName(mach_port_name_t name) {
-  mach_port_type_t type;
-  return mach_port_type(mach_task_self(), name, &type) == KERN_SUCCESS;
 }
 
 mach_msg_return_t Send(void* message, mach_msg_size_t size) {
@@ -136,33 +123,6 @@ ComplexMessage MakeComplex(mach_port_t destination,
   return message;
 }
 
-struct Pipe {
-  Pipe() {
-    int ends[2];
-    EXPECT_EQ(0, pipe2(ends, O_CLOEXEC));
-    read_end.reset(ends[0]);
-    write_end.reset(ends[1]);
-  }
-  bool WriteEndClosed() const {
-    struct pollfd poll_fd = {read_end.get(), POLLIN, 0};
-    return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLHUP);
-  }
-  ScopedFd read_end;
-  ScopedFd write_end;
-};
-
-// A send right in the table to a pipe whose write end the test gives up, so
-// that the pipe shows when the last copy of the right is released.
-struct PipeRight {
-  PipeRight() {
-    name = platform_mach_insert_send_right(pipe.write_end.get());
-    pipe.write_end.reset();
-  }
-  bool Released() const { return pipe.WriteEndClosed(); }
-  Pipe pipe;
-  mach_port_name_t name;
-};
-
 TEST(MachMessageTest, SimpleMessageArrivesWithHeaderAndTrailer) {
   struct Case {
     mach_msg_type_name_t disposition;
@@ -201,17 +161,26 @@ TEST(MachMessageTest, SimpleMessageArrivesWithHeaderAndTrailer) {
   }
 }
 
+// Sends a request to `service` with `reply_port` as its reply port, given
+// with `reply_disposition`, and receives it into `received`.
+void SendRequestWithReplyPort(mach_port_t service,
+                              mach_port_t reply_port,
+                              mach_msg_type_name_t reply_disposition,
+                              ReceiveBuffer* received) {
+  SimpleMessage request = MakeSimple(service, MACH_MSG_TYPE_MAKE_SEND);
+  request.header.msgh_bits =
+      MACH_MSGH_BITS(MACH_MSG_TYPE_MAKE_SEND, reply_disposition);
+  request.header.msgh_local_port = reply_port;
+  ASSERT_EQ(MACH_MSG_SUCCESS, Send(&request, sizeof(request)));
+  ASSERT_EQ(MACH_MSG_SUCCESS, Receive(received, service));
+}
+
 TEST(MachMessageTest, SendOnceReplyPortAnswersOnce) {
   mach_port_t service = NewPort();
   mach_port_t reply_port = NewPort();
-  SimpleMessage request = MakeSimple(service, MACH_MSG_TYPE_MAKE_SEND);
-  request.header.msgh_bits =
-      MACH_MSGH_BITS(MACH_MSG_TYPE_MAKE_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE);
-  request.header.msgh_local_port = reply_port;
-  ASSERT_EQ(MACH_MSG_SUCCESS, Send(&request, sizeof(request)));
-
   ReceiveBuffer received;
-  ASSERT_EQ(MACH_MSG_SUCCESS, Receive(&received, service));
+  ASSERT_NO_FATAL_FAILURE(SendRequestWithReplyPort(
+      service, reply_port, MACH_MSG_TYPE_MAKE_SEND_ONCE, &received));
   EXPECT_EQ(
       MACH_MSGH_BITS(MACH_MSG_TYPE_PORT_SEND_ONCE, MACH_MSG_TYPE_PORT_SEND),
       received.header.msgh_bits);
@@ -237,14 +206,9 @@ TEST(MachMessageTest, SendOnceReplyPortAnswersOnce) {
 TEST(MachMessageTest, SendReplyPortArrivesUnderTheReceiveRightsName) {
   mach_port_t service = NewPort();
   mach_port_t reply_port = NewPort();
-  SimpleMessage request = MakeSimple(service, MACH_MSG_TYPE_MAKE_SEND);
-  request.header.msgh_bits =
-      MACH_MSGH_BITS(MACH_MSG_TYPE_MAKE_SEND, MACH_MSG_TYPE_MAKE_SEND);
-  request.header.msgh_local_port = reply_port;
-  ASSERT_EQ(MACH_MSG_SUCCESS, Send(&request, sizeof(request)));
-
   ReceiveBuffer received;
-  ASSERT_EQ(MACH_MSG_SUCCESS, Receive(&received, service));
+  ASSERT_NO_FATAL_FAILURE(SendRequestWithReplyPort(
+      service, reply_port, MACH_MSG_TYPE_MAKE_SEND, &received));
   EXPECT_EQ(reply_port, received.header.msgh_remote_port);
   EXPECT_EQ(MACH_PORT_TYPE_SEND_RECEIVE, TypeOf(reply_port));
   EXPECT_EQ(1u, Refs(reply_port, MACH_PORT_RIGHT_SEND));
@@ -692,21 +656,10 @@ TEST(MachMessageTest, DatagramsNotInTheMessageFormAreDropped) {
   ASSERT_EQ(5, send(send_end.get(), "hello", 5, MSG_NOSIGNAL));
   SimpleMessage forged = MakeSimple(MACH_PORT_NULL, 0);
   forged.header.msgh_bits = MACH_MSGH_BITS(0, MACH_MSG_TYPE_PORT_SEND);
-  struct iovec iov = {&forged, sizeof(forged)};
-  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-  struct msghdr header = {};
-  header.msg_iov = &iov;
-  header.msg_iovlen = 1;
-  header.msg_control = control;
-  header.msg_controllen = sizeof(control);
-  struct cmsghdr* rights = CMSG_FIRSTHDR(&header);
-  rights->cmsg_level = SOL_SOCKET;
-  rights->cmsg_type = SCM_RIGHTS;
-  rights->cmsg_len = CMSG_LEN(sizeof(int));
-  int fd = pipe.write_end.get();
-  memcpy(CMSG_DATA(rights), &fd, sizeof(fd));
+  const int fd = pipe.write_end.get();
   ASSERT_EQ(static_cast<ssize_t>(sizeof(forged)),
-            sendmsg(send_end.get(), &header, MSG_NOSIGNAL));
+            platform_mach::SendWithDescriptors(
+                send_end.get(), &forged, sizeof(forged), &fd, 1, MSG_NOSIGNAL));
   pipe.write_end.reset();
 
   SimpleMessage real = MakeSimple(port, MACH_MSG_TYPE_COPY_SEND, 21);

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "native/base/wait_readable.h"
+
 extern char** environ;
 
 namespace {
@@ -22,15 +24,6 @@ bool MakePipe(ScopedFd* read_end, ScopedFd* write_end) {
   read_end->reset(ends[0]);
   write_end->reset(ends[1]);
   return true;
-}
-
-bool WaitReadable(int fd, int timeout_ms) {
-  struct pollfd poll_fd = {fd, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&poll_fd, 1, timeout_ms);
-  } while (ready < 0 && errno == EINTR);
-  return ready == 1;
 }
 
 }  // namespace
@@ -120,6 +113,12 @@ bool ChildProcess::Wait(int* status, int timeout_ms) {
   }
   reaped_ = true;
   return true;
+}
+
+int ChildProcess::Finish(int timeout_ms) {
+  CloseStdin();
+  int status = -1;
+  return Wait(&status, timeout_ms) ? status : -1;
 }
 
 std::string ChildProcess::ReadStderr(int timeout_ms) {

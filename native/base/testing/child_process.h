@@ -35,6 +35,9 @@ class ChildProcess {
   // Waits for the child to end and stores its waitpid status; false when it
   // did not end within `timeout_ms`.
   bool Wait(int* status, int timeout_ms = kDefaultTimeoutMs);
+  // Closes the child's standard input and waits for it to end; its waitpid
+  // status, -1 when it did not end in time.
+  int Finish(int timeout_ms = kDefaultTimeoutMs);
   // What the child wrote to standard error until it closed it (or the
   // timeout passed).
   std::string ReadStderr(int timeout_ms = kDefaultTimeoutMs);
