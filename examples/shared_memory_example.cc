@@ -1,10 +1,13 @@
-// The engine's side and the toolkit's side of a shared-memory frame, in two
-// processes: a writer process (this program, started again with --writer)
-// creates a named segment and paints a frame into it; this process opens the
-// segment with open_memory, copies a rectangle out of it with update_pixels
-// and checks every byte of the copy, then shows the whole frame in a native
-// view with update_surface, reads back what the view's layer shows after
-// close_memory, and prints a one-line report.
+// The engine's side and the toolkit's side of a frame, in separate
+// processes. Shared memory: a writer process (this program, started again
+// with --writer) creates a named segment and paints a frame into it; this
+// process opens the segment with open_memory, copies a rectangle out of it
+// with update_pixels and checks every byte of the copy, then shows the whole
+// frame in a native view with update_surface and reads back what the view's
+// layer shows after close_memory. IOSurface: this process runs an IOSurface
+// service; a peer process (io_surface_peer) makes a surface, hands it to the
+// service and prints the name that the right got here; set_ns_view_surface
+// shows the surface in the view through that name. One report line each.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -30,6 +33,8 @@
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/ns_array.h"
 #include "platform/foundation/scoped_typeref.h"
+#include "platform/io_surface/io_surface.h"
+#include "platform/mach/mach_port.h"
 
 extern char** environ;
 
@@ -96,57 +101,133 @@ struct Shown {
   uint64_t checksum = 0;
 };
 
-// Reads, on the main thread and after the blocks posted before, what the
-// layer of the one subview of `parent` shows. False when the main thread
-// does not answer in time.
-bool ReadShownFrame(NSView* parent, Shown* shown) {
-  auto answer = std::make_shared<std::promise<Shown>>();
-  std::future<Shown> future = answer->get_future();
+// Runs `read` on the main thread, after the blocks posted before, with the
+// layer of the one subview of `parent` (null when there is none), and stores
+// what it returns. False when the main thread does not answer in time.
+template <typename Result, typename Read>
+bool ReadOnMainThread(NSView* parent, Read read, Result* out) {
+  auto answer = std::make_shared<std::promise<Result>>();
+  std::future<Result> future = answer->get_future();
   // The block holds the parent, and the answer, for as long as it may wait.
   ScopedTypeRef<NSView*> held_parent(parent, OwnershipPolicy::kRetain);
   dispatch_async(dispatch_get_main_queue(), [parent = std::move(held_parent),
-                                             answer] {
+                                             answer, read] {
     ScopedAutoreleasePool pool;
-    Shown result;
     NSArray* subviews = parent->subviews();
     CALayer* layer =
         subviews->count() == 1
             ? static_cast<NSView*>(subviews->firstObject())->layer()
             : nullptr;
-    NSImage* image =
-        layer ? dynamic_cast<NSImage*>(layer->contents()) : nullptr;
-    CGImageRef cg_image =
-        image ? image->CGImageForProposedRect(nullptr, nullptr, nullptr)
-              : nullptr;
-    if (cg_image) {
-      result.image = true;
-      result.width = CGImageGetWidth(cg_image);
-      result.height = CGImageGetHeight(cg_image);
-      result.scale = layer->contentsScale();
-      result.light_gray_border =
-          layer->borderColor() == NSColor::lightGrayColor()->CGColor() &&
-          layer->borderWidth() == 1.0;
-      CFDataRef data = CGDataProviderCopyData(CGImageGetDataProvider(cg_image));
-      const uint8_t* bytes = CFDataGetBytePtr(data);
-      const size_t row_bytes = CGImageGetBytesPerRow(cg_image);
-      for (size_t y = 0; y < result.height; ++y) {
-        for (size_t x = 0; x < result.width; ++x) {
-          uint32_t pixel;
-          memcpy(&pixel, bytes + y * row_bytes + x * 4, sizeof(pixel));
-          result.wrong += pixel != PixelAt(static_cast<int32_t>(x),
-                                           static_cast<int32_t>(y));
-          result.checksum = result.checksum * 31 + pixel;
-        }
-      }
-      CFRelease(data);
-    }
-    answer->set_value(result);
+    answer->set_value(read(layer));
   });
   if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
     return false;
   }
-  *shown = future.get();
+  *out = future.get();
   return true;
+}
+
+// What the layer shows when it is an image of the writer's frame.
+Shown ReadShownImage(CALayer* layer) {
+  Shown result;
+  NSImage* image = layer ? dynamic_cast<NSImage*>(layer->contents()) : nullptr;
+  CGImageRef cg_image =
+      image ? image->CGImageForProposedRect(nullptr, nullptr, nullptr)
+            : nullptr;
+  if (!cg_image) {
+    return result;
+  }
+  result.image = true;
+  result.width = CGImageGetWidth(cg_image);
+  result.height = CGImageGetHeight(cg_image);
+  result.scale = layer->contentsScale();
+  result.light_gray_border =
+      layer->borderColor() == NSColor::lightGrayColor()->CGColor() &&
+      layer->borderWidth() == 1.0;
+  CFDataRef data = CGDataProviderCopyData(CGImageGetDataProvider(cg_image));
+  const uint8_t* bytes = CFDataGetBytePtr(data);
+  const size_t row_bytes = CGImageGetBytesPerRow(cg_image);
+  for (size_t y = 0; y < result.height; ++y) {
+    for (size_t x = 0; x < result.width; ++x) {
+      uint32_t pixel;
+      memcpy(&pixel, bytes + y * row_bytes + x * 4, sizeof(pixel));
+      result.wrong +=
+          pixel != PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y));
+      result.checksum = result.checksum * 31 + pixel;
+    }
+  }
+  CFRelease(data);
+  return result;
+}
+
+// The pixel that the peer paints its whole surface with.
+constexpr uint32_t kPeerPixel = 0xff4080c0;
+
+// What the layer shows when it is an IOSurface painted with kPeerPixel.
+Shown ReadShownSurface(CALayer* layer) {
+  Shown result;
+  IOSurfaceRef surface =
+      layer ? dynamic_cast<IOSurfaceRef>(layer->contents()) : nullptr;
+  if (!surface) {
+    return result;
+  }
+  result.image = true;
+  result.width = IOSurfaceGetWidth(surface);
+  result.height = IOSurfaceGetHeight(surface);
+  result.scale = layer->contentsScale();
+  const auto* bytes =
+      static_cast<const uint8_t*>(IOSurfaceGetBaseAddress(surface));
+  for (size_t y = 0; y < result.height; ++y) {
+    for (size_t x = 0; x < result.width; ++x) {
+      uint32_t pixel;
+      memcpy(&pixel, bytes + y * IOSurfaceGetBytesPerRow(surface) + x * 4,
+             sizeof(pixel));
+      result.wrong += pixel != kPeerPixel;
+      result.checksum = result.checksum * 31 + pixel;
+    }
+  }
+  return result;
+}
+
+// Runs io_surface_peer for `service` with one command an argument and
+// returns the name that its reply to message 1 reported, or MACH_PORT_NULL.
+mach_port_t RegisterSurfaceFromPeer(const std::string& service) {
+  const std::string make_surface = "surface " + std::to_string(kWidth) + " " +
+                                   std::to_string(kHeight) + " ff4080c0";
+  const char* argv[] = {IO_SURFACE_PEER_PATH, service.c_str(),
+                        make_surface.c_str(), "register 0", nullptr};
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) {
+    return MACH_PORT_NULL;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  pid_t pid;
+  const bool spawned =
+      posix_spawn(&pid, IO_SURFACE_PEER_PATH, &actions, nullptr,
+                  const_cast<char**>(argv), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n;
+       spawned && (n = read(output[0], buffer, sizeof(buffer))) > 0;) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(output[0]);
+  int status = 0;
+  if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return MACH_PORT_NULL;
+  }
+  // "surface 0\nname <name> reply <bytes>\n"
+  unsigned name = 0;
+  const size_t at = text.find("name ");
+  return at != std::string::npos &&
+                 sscanf(text.c_str() + at, "name %u", &name) == 1
+             ? name
+             : MACH_PORT_NULL;
 }
 
 }  // namespace
@@ -201,13 +282,35 @@ int main(int argc, char** argv) {
   close_memory(memory_id);
   bool name_removed = shm_open(name.c_str(), O_RDONLY, 0) == -1;
   Shown shown;
-  if (!ReadShownFrame(parent.get(), &shown)) {
+  if (!ReadOnMainThread(parent.get(), ReadShownImage, &shown)) {
     fprintf(stderr, "the main thread did not answer\n");
     return 1;
   }
   const bool shown_ok = shown.image && shown.wrong == 0 &&
                         shown.width == size_t{kWidth} &&
                         shown.height == size_t{kHeight};
+
+  // The IOSurface road: a peer process hands a surface to this process's
+  // service, and the name that the right got here shows it in the view.
+  const std::string service = "toolkit-example." + std::to_string(getpid());
+  create_io_surface_service(service.c_str());
+  const mach_port_t surface_name = RegisterSurfaceFromPeer(service);
+  set_ns_view_surface(view_id, surface_name, /*show_border=*/false,
+                      /*scale=*/2.0f);
+  Shown surface;
+  if (!ReadOnMainThread(parent.get(), ReadShownSurface, &surface)) {
+    fprintf(stderr, "the main thread did not answer\n");
+    return 1;
+  }
+  // set_ns_view_surface used the right's one reference.
+  mach_port_type_t type;
+  const bool right_used = mach_port_type(mach_task_self(), surface_name,
+                                         &type) == KERN_INVALID_NAME;
+  const bool surface_ok = MACH_PORT_VALID(surface_name) && surface.image &&
+                          surface.wrong == 0 &&
+                          surface.width == size_t{kWidth} &&
+                          surface.height == size_t{kHeight} && right_used;
+  delete_io_surface_service(service.c_str());
   delete_ns_view(view_id);
 
   printf(
@@ -224,5 +327,16 @@ int main(int argc, char** argv) {
       shown.scale, shown.light_gray_border ? " with a light-gray border" : "",
       static_cast<long long>(shown.wrong),
       static_cast<unsigned long long>(shown.checksum));
-  return wrong == 0 && name_removed && shown_ok ? 0 : 1;
+  printf(
+      "io surface: a peer process handed a %dx%d surface to service %s and "
+      "got name %u; view %lld (set_ns_view_surface) shows %s: a %zux%zu "
+      "surface at scale %.1f, %lld wrong pixels, checksum %016llx; the "
+      "right's reference is %s\n",
+      kWidth, kHeight, service.c_str(), surface_name,
+      static_cast<long long>(view_id),
+      surface_ok ? "the peer's surface" : "SOMETHING ELSE", surface.width,
+      surface.height, surface.scale, static_cast<long long>(surface.wrong),
+      static_cast<unsigned long long>(surface.checksum),
+      right_used ? "used" : "STILL HELD");
+  return wrong == 0 && name_removed && shown_ok && surface_ok ? 0 : 1;
 }

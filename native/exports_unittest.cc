@@ -32,6 +32,9 @@ const char* const kExpectedExports[] = {
     "set_ns_view_layer",
     "set_ns_view_surface",
     "update_surface",
+    // IOSurface services.
+    "create_io_surface_service",
+    "delete_io_surface_service",
     // JNI.
     "JNI_OnLoad",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory",

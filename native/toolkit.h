@@ -114,6 +114,28 @@ TOOLKIT_EXPORT void update_surface(int64_t view_id,
                                    bool show_border,
                                    float scale);
 
+// --- IOSurface services ------------------------------------------------------
+//
+// A service is a Mach bootstrap service of this process, named by the caller,
+// to which a peer process sends IOSurface port rights: message 1 carries a
+// right and is answered with the right's name in this process (a name for
+// set_ns_view_surface), message 2 gives back one reference of a name that an
+// answer reported. Each running service has a receive thread of its own.
+// Failures write one line to standard error: "Failed to start
+// IoSurfaceService: ", "Failed to receive a message: " or "Failed to send a
+// reply: ", with the platform's text. At process exit every service still
+// registered is stopped.
+
+// Creates and registers the service `name` (NUL-terminated) unless one is
+// registered under that name; the new service is then destroyed at once. A
+// service whose check-in was refused stays registered, inert, until
+// delete_io_surface_service. Nothing for a null name.
+TOOLKIT_EXPORT void create_io_surface_service(const char* name);
+
+// Stops and forgets the service `name`: returns when its receive thread has
+// ended. Nothing for a name that is not registered, or a null name.
+TOOLKIT_EXPORT void delete_io_surface_service(const char* name);
+
 }  // extern "C"
 
 #endif  // NATIVE_TOOLKIT_H_

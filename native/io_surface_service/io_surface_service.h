@@ -1,30 +1,69 @@
 // The IOSurface port service: named Mach bootstrap services that receive
-// IOSurface port rights from peer processes.
+// IOSurface port rights from peer processes and answer with the names that
+// the rights have in this process.
 
 #ifndef NATIVE_IO_SURFACE_SERVICE_IO_SURFACE_SERVICE_H_
 #define NATIVE_IO_SURFACE_SERVICE_IO_SURFACE_SERVICE_H_
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "native/base/no_destructor.h"
 #include "native/base/thread_annotations.h"
 #include "native/shared_memory/recursive_mutex.h"
+#include "platform/mach/port.h"
 
-// One bootstrap service with its receive thread. Declared here so that the
-// toolkit's load-time globals can name it; the port service defines it.
-class IoSurfaceService;
+// One bootstrap service of this process with its receive thread. Neither
+// copied nor moved. Made and destroyed with g_io_surface_services_lock held
+// (see create_io_surface_service); its receive thread touches nothing but
+// the service's port and stop flag.
+class IoSurfaceService {
+ public:
+  // Checks `name` in with the bootstrap server and, when that succeeds,
+  // starts the receive thread. A refused check-in writes "Failed to start
+  // IoSurfaceService: " and the platform's text to standard error and leaves
+  // the service inert (no receive right, no thread); so does a thread that
+  // cannot be started, after destroying the receive right at once.
+  explicit IoSurfaceService(const std::string& name);
+  IoSurfaceService(const IoSurfaceService&) = delete;
+  IoSurfaceService& operator=(const IoSurfaceService&) = delete;
+  // Sets the stop flag, destroys the receive right, which ends a receive
+  // that waits, and returns when the receive thread has ended.
+  ~IoSurfaceService();
+
+  // Whether the receive thread runs (the check-in succeeded).
+  bool running() const { return thread.joinable(); }
+
+ private:
+  // The receive thread's body: answers message 1, releases for message 2,
+  // ignores others, until `stop` is set.
+  void Run();
+
+  const std::string name;
+  // The receive right; MACH_PORT_NULL when the service is inert.
+  mach_port_t port = MACH_PORT_NULL;
+  std::thread thread;
+  std::atomic<bool> stop{false};
+};
 
 // Service name -> the service, its single owner.
 using IoSurfaceServiceMap =
     std::unordered_map<std::string, std::unique_ptr<IoSurfaceService>>;
 
-// Built when the library is loaded, first of the toolkit's globals
-// (native/views/toolkit_globals.cc, where the map's definition joins the
-// lock's once IoSurfaceService is complete), and never destroyed.
+// Built when the library is loaded, the map first of the toolkit's globals
+// and then its lock (native/views/toolkit_globals.cc), and never destroyed. A
+// name maps to at most one service, inert or running, from
+// create_io_surface_service until delete_io_surface_service.
 extern NoDestructor<std::unique_ptr<RecursiveMutex>> g_io_surface_services_lock;
 extern NoDestructor<IoSurfaceServiceMap> g_io_surface_services
     GUARDED_BY(g_io_surface_services_lock->get());
+
+// Stops every service still registered, as delete_io_surface_service does,
+// with g_io_surface_services_lock held. Registered at load to run at process
+// exit.
+void StopAllIoSurfaceServices();
 
 #endif  // NATIVE_IO_SURFACE_SERVICE_IO_SURFACE_SERVICE_H_

@@ -7,9 +7,8 @@
 #include "native/shared_memory/recursive_mutex.h"
 #include "native/views/view_registry.h"
 
-// 1. g_io_surface_services belongs here, first. Its definition needs the
-//    complete IoSurfaceService (its destructor is instantiated with it), so
-//    it comes with the port service.
+// 1.
+NoDestructor<IoSurfaceServiceMap> g_io_surface_services;
 // 2.
 NoDestructor<std::unique_ptr<RecursiveMutex>> g_io_surface_services_lock(
     CreateRecursiveMutex());

@@ -4,7 +4,9 @@
 #ifndef PLATFORM_MACH_MACH_H_
 #define PLATFORM_MACH_MACH_H_
 
+#include "platform/mach/bootstrap.h"
 #include "platform/mach/kern_return.h"
+#include "platform/mach/mach_error.h"
 #include "platform/mach/mach_port.h"
 #include "platform/mach/message.h"
 #include "platform/mach/port.h"

@@ -16,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "native/base/scoped_fd.h"
 #include "platform/mach/descriptor_rights.h"
+#include "platform/mach/mach_test_util.h"
 
 namespace {
 
@@ -23,52 +24,17 @@ ScopedFd MakeMemoryFile() {
   return ScopedFd(memfd_create("mach_port_unittest", MFD_CLOEXEC));
 }
 
-struct Pipe {
-  Pipe() {
-    int ends[2];
-    EXPECT_EQ(0, pipe2(ends, O_CLOEXEC));
-    read_end.reset(ends[0]);
-    write_end.reset(ends[1]);
-  }
-  // True once every descriptor of the write end, in the table too, is closed.
-  bool WriteEndClosed() const {
-    struct pollfd poll_fd = {read_end.get(), POLLIN, 0};
-    return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLHUP);
-  }
-  ScopedFd read_end;
-  ScopedFd write_end;
-};
-
 ino_t InodeOf(int fd) {
   struct stat st;
   EXPECT_EQ(0, fstat(fd, &st));
   return st.st_ino;
 }
 
-mach_port_urefs_t Refs(mach_port_name_t name, mach_port_right_t right) {
-  mach_port_urefs_t refs = 0xdead;
-  EXPECT_EQ(KERN_SUCCESS,
-            mach_port_get_refs(mach_task_self(), name, right, &refs));
-  return refs;
-}
-
-mach_port_type_t TypeOf(mach_port_name_t name) {
-  mach_port_type_t type = 0;
-  EXPECT_EQ(KERN_SUCCESS, mach_port_type(mach_task_self(), name, &type));
-  return type;
-}
-
-bool IsValidName(mach_port_name_t name) {
-  mach_port_type_t type;
-  return mach_port_type(mach_task_self(), name, &type) == KERN_SUCCESS;
-}
-
-mach_port_name_t NewReceiveRight() {
-  mach_port_name_t name = MACH_PORT_NULL;
-  EXPECT_EQ(KERN_SUCCESS, mach_port_allocate(mach_task_self(),
-                                             MACH_PORT_RIGHT_RECEIVE, &name));
-  return name;
-}
+using mach_test::IsValidName;
+using mach_test::NewReceiveRight;
+using mach_test::Pipe;
+using mach_test::Refs;
+using mach_test::TypeOf;
 
 TEST(MachPortTest, SendRightsToOneObjectShareOneName) {
   ScopedFd surface = MakeMemoryFile();

@@ -151,6 +151,46 @@ typedef struct {
 #define MACH_RCV_HEADER_ERROR 0x1000400b
 #define MACH_RCV_BODY_ERROR 0x1000400c
 
+extern "C" {
+
+// Sends and/or receives one message, as the platform does.
+//
+// MACH_SEND_MSG sends the first `send_size` bytes of `msg` (a multiple of 4,
+// at most 64 KiB) to the port that msgh_remote_port names, with the
+// disposition in the header bits; msgh_local_port names an optional reply
+// port. In a complex message, port descriptors carry rights (the send
+// dispositions MOVE_SEND, COPY_SEND, MAKE_SEND, MOVE_SEND_ONCE and
+// MAKE_SEND_ONCE; receive rights do not travel here: MACH_SEND_INVALID_RIGHT;
+// other descriptor types: MACH_SEND_INVALID_TYPE). Either the whole message is
+// sent and the rights it moved leave this process, or nothing is sent and the
+// rights stay, except that a destination found dead gives
+// MACH_SEND_INVALID_DEST, becomes a dead name and loses the reference that a
+// move would have taken. A full queue blocks the send, for at most `timeout`
+// milliseconds with MACH_SEND_TIMEOUT (then MACH_SEND_TIMED_OUT).
+//
+// MACH_RCV_MSG then takes the next message from the receive right
+// `rcv_name` into `msg`, with a buffer of `rcv_size` bytes, which must hold
+// the message and the 8-byte trailer that follows it. The rights it carries
+// arrive under names of this process (msgh_remote_port for the reply port,
+// the descriptors' names); msgh_local_port is `rcv_name`. A message too large
+// for the buffer is destroyed, its rights released, and MACH_RCV_TOO_LARGE is
+// returned. It waits without limit, or for `timeout` milliseconds with
+// MACH_RCV_TIMEOUT (then MACH_RCV_TIMED_OUT), and returns
+// MACH_RCV_PORT_DIED as soon as the receive right is destroyed, also while it
+// waits; a name without a receive right gives MACH_RCV_INVALID_NAME.
+//
+// Any thread; several threads may send to and receive from one port at once.
+// `notify` is not used.
+mach_msg_return_t mach_msg(mach_msg_header_t* msg,
+                           mach_msg_option_t option,
+                           mach_msg_size_t send_size,
+                           mach_msg_size_t rcv_size,
+                           mach_port_name_t rcv_name,
+                           mach_msg_timeout_t timeout,
+                           mach_port_name_t notify);
+
+}  // extern "C"
+
 #ifdef __cplusplus
 static_assert(sizeof(mach_msg_header_t) == 24);
 static_assert(sizeof(mach_msg_port_descriptor_t) == 12);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "native/base/no_destructor.h"
@@ -24,6 +25,11 @@ constexpr uint32_t kMaxIndex = (1u << 24) - 2;
 
 constexpr mach_port_name_t MakeName(uint32_t index, uint32_t generation) {
   return (index << kIndexShift) | generation;
+}
+
+bool IsMove(mach_msg_type_name_t disposition) {
+  return disposition == MACH_MSG_TYPE_MOVE_SEND ||
+         disposition == MACH_MSG_TYPE_MOVE_SEND_ONCE;
 }
 
 constexpr uint32_t kTaskSelfIndex = 1;
@@ -46,29 +52,39 @@ bool GetObjectId(int fd, ObjectId* id) {
 }
 
 bool IsPortSocket(int fd) {
-  int domain = 0;
+  // One call on the path of every arriving right: the type tells a port's
+  // send end from the other objects that rights name (files, other sockets).
   int type = 0;
-  socklen_t length = sizeof(domain);
-  if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0) {
-    return false;
-  }
-  length = sizeof(type);
-  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0) {
-    return false;
-  }
-  return domain == AF_UNIX && type == SOCK_SEQPACKET;
+  socklen_t length = sizeof(type);
+  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
+         type == SOCK_SEQPACKET;
 }
 
 PortReceiver::PortReceiver(ScopedFd socket) : socket_(std::move(socket)) {}
 
 void PortReceiver::Destroy() {
-  if (destroyed_.exchange(true, std::memory_order_acq_rel)) {
-    return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (destroyed_.exchange(true, std::memory_order_acq_rel)) {
+      return;
+    }
   }
+  destroyed_changed_.notify_all();
   // Shutting a socket of a pair down shuts its peer down too: the send end,
   // shared by every holder of a send right, then refuses messages (EPIPE)
   // and reports POLLHUP, and receives blocked here wake with end of file.
   shutdown(socket_.get(), SHUT_RDWR);
+}
+
+bool PortReceiver::WaitForDestroy(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto is_destroyed = [this] { return destroyed(); };
+  if (timeout_ms < 0) {
+    destroyed_changed_.wait(lock, is_destroyed);
+    return true;
+  }
+  return destroyed_changed_.wait_for(
+      lock, std::chrono::milliseconds(timeout_ms), is_destroyed);
 }
 
 PortNameTable* PortNameTable::Get() {
@@ -100,6 +116,12 @@ PortNameTable::Entry* PortNameTable::Find(mach_port_name_t name) {
     return nullptr;
   }
   return &entry;
+}
+
+PortNameTable::Entry* PortNameTable::FindVisible(mach_port_name_t name) {
+  Entry* entry = Find(name);
+  return entry && entry->visible_type() != MACH_PORT_TYPE_NONE ? entry
+                                                               : nullptr;
 }
 
 mach_port_name_t PortNameTable::NewEntry() {
@@ -152,42 +174,64 @@ void PortNameTable::MakeDeadName(Entry* entry) {
   entry->receiver.reset();
 }
 
-void PortNameTable::DestroyReceiveRight(mach_port_name_t name, Entry* entry) {
+ObjectId PortNameTable::DestroyReceiveRight(mach_port_name_t name,
+                                            Entry* entry) {
+  ObjectId port = entry->object;
   entry->receiver->Destroy();
   if (entry->urefs > 0) {
     MakeDeadName(entry);
   } else {
     Release(name, entry);
   }
+  return port;
+}
+
+void PortNameTable::NotifyPortDestroyed(const ObjectId& port) {
+  PortDestroyedHook hook;
+  {
+    MutexLock lock(&mutex_);
+    hook = port_destroyed_hook_;
+  }
+  if (hook) {
+    hook(port);
+  }
+}
+
+void PortNameTable::SetPortDestroyedHook(PortDestroyedHook hook) {
+  MutexLock lock(&mutex_);
+  port_destroyed_hook_ = hook;
 }
 
 kern_return_t PortNameTable::AddUserRefs(mach_port_name_t name,
                                          Entry* entry,
                                          mach_port_type_t type,
                                          int64_t delta) {
-  if (!(entry->type & type)) {
+  if (!(entry->visible_type() & type)) {
     return KERN_INVALID_RIGHT;
   }
-  int64_t refs = static_cast<int64_t>(entry->urefs) + delta;
-  if (refs < 0) {
+  const int64_t available = static_cast<int64_t>(entry->available()) + delta;
+  if (available < 0) {
     return KERN_INVALID_VALUE;
   }
-  if (refs > MACH_PORT_UREFS_MAX) {
+  if (static_cast<int64_t>(entry->urefs) + delta > MACH_PORT_UREFS_MAX) {
     return KERN_UREFS_OVERFLOW;
   }
-  if (refs == 0 && entry->special != Special::kNone) {
+  if (available == 0 && entry->special != Special::kNone) {
     return KERN_INVALID_RIGHT;
   }
-  entry->urefs = static_cast<mach_port_urefs_t>(refs);
-  if (refs > 0) {
-    return KERN_SUCCESS;
+  entry->urefs = static_cast<mach_port_urefs_t>(entry->urefs + delta);
+  if (entry->urefs == 0) {
+    DropLastReference(name, entry);
   }
+  return KERN_SUCCESS;
+}
+
+void PortNameTable::DropLastReference(mach_port_name_t name, Entry* entry) {
   if (entry->type & MACH_PORT_TYPE_RECEIVE) {
     entry->type = MACH_PORT_TYPE_RECEIVE;
   } else {
     Release(name, entry);
   }
-  return KERN_SUCCESS;
 }
 
 kern_return_t PortNameTable::AllocateReceiveRight(mach_port_name_t* name) {
@@ -235,16 +279,16 @@ kern_return_t PortNameTable::Deallocate(mach_port_name_t name) {
     return KERN_SUCCESS;
   }
   MutexLock lock(&mutex_);
-  Entry* entry = Find(name);
+  Entry* entry = FindVisible(name);
   if (!entry) {
     return KERN_INVALID_NAME;
   }
   RefreshLiveness(entry);
-  if (entry->type & MACH_PORT_TYPE_SEND_ONCE) {
+  if (entry->visible_type() & MACH_PORT_TYPE_SEND_ONCE) {
     Release(name, entry);
     return KERN_SUCCESS;
   }
-  if (entry->type & MACH_PORT_TYPE_DEAD_NAME) {
+  if (entry->visible_type() & MACH_PORT_TYPE_DEAD_NAME) {
     return AddUserRefs(name, entry, MACH_PORT_TYPE_DEAD_NAME, -1);
   }
   // A name that holds only a receive right gives KERN_INVALID_RIGHT.
@@ -262,38 +306,43 @@ kern_return_t PortNameTable::ModRefs(mach_port_name_t name,
                ? KERN_SUCCESS
                : KERN_INVALID_NAME;
   }
-  MutexLock lock(&mutex_);
-  Entry* entry = Find(name);
-  if (!entry) {
-    return KERN_INVALID_NAME;
-  }
-  RefreshLiveness(entry);
-  switch (right) {
-    case MACH_PORT_RIGHT_RECEIVE:
-    case MACH_PORT_RIGHT_SEND_ONCE:
-      // One right, no user references: only -1 (give it up) or 0.
-      if (!(entry->type & MACH_PORT_TYPE(right))) {
+  ObjectId destroyed_port;
+  {
+    MutexLock lock(&mutex_);
+    Entry* entry = FindVisible(name);
+    if (!entry) {
+      return KERN_INVALID_NAME;
+    }
+    RefreshLiveness(entry);
+    switch (right) {
+      case MACH_PORT_RIGHT_RECEIVE:
+      case MACH_PORT_RIGHT_SEND_ONCE:
+        // One right, no user references: only -1 (give it up) or 0.
+        if (!(entry->visible_type() & MACH_PORT_TYPE(right))) {
+          return KERN_INVALID_RIGHT;
+        }
+        if (delta == 0) {
+          return KERN_SUCCESS;
+        }
+        if (delta != -1) {
+          return KERN_INVALID_VALUE;
+        }
+        if (right == MACH_PORT_RIGHT_SEND_ONCE) {
+          Release(name, entry);
+          return KERN_SUCCESS;
+        }
+        destroyed_port = DestroyReceiveRight(name, entry);
+        break;
+      case MACH_PORT_RIGHT_SEND:
+      case MACH_PORT_RIGHT_DEAD_NAME:
+        return AddUserRefs(name, entry, MACH_PORT_TYPE(right), delta);
+      default:
+        // No name holds a port set or a label handle.
         return KERN_INVALID_RIGHT;
-      }
-      if (delta == 0) {
-        return KERN_SUCCESS;
-      }
-      if (delta != -1) {
-        return KERN_INVALID_VALUE;
-      }
-      if (right == MACH_PORT_RIGHT_RECEIVE) {
-        DestroyReceiveRight(name, entry);
-      } else {
-        Release(name, entry);
-      }
-      return KERN_SUCCESS;
-    case MACH_PORT_RIGHT_SEND:
-    case MACH_PORT_RIGHT_DEAD_NAME:
-      return AddUserRefs(name, entry, MACH_PORT_TYPE(right), delta);
-    default:
-      // No name holds a port set or a label handle.
-      return KERN_INVALID_RIGHT;
+    }
   }
+  NotifyPortDestroyed(destroyed_port);
+  return KERN_SUCCESS;
 }
 
 kern_return_t PortNameTable::GetRefs(mach_port_name_t name,
@@ -313,16 +362,16 @@ kern_return_t PortNameTable::GetRefs(mach_port_name_t name,
     return KERN_INVALID_NAME;
   }
   MutexLock lock(&mutex_);
-  Entry* entry = Find(name);
+  Entry* entry = FindVisible(name);
   if (!entry) {
     return KERN_INVALID_NAME;
   }
   RefreshLiveness(entry);
-  if (!(entry->type & MACH_PORT_TYPE(right))) {
+  if (!(entry->visible_type() & MACH_PORT_TYPE(right))) {
     *refs = 0;
   } else if (right == MACH_PORT_RIGHT_SEND ||
              right == MACH_PORT_RIGHT_DEAD_NAME) {
-    *refs = entry->urefs;
+    *refs = entry->available();
   } else {
     *refs = 1;
   }
@@ -338,12 +387,12 @@ kern_return_t PortNameTable::Type(mach_port_name_t name,
     return KERN_INVALID_NAME;
   }
   MutexLock lock(&mutex_);
-  Entry* entry = Find(name);
+  Entry* entry = FindVisible(name);
   if (!entry) {
     return KERN_INVALID_NAME;
   }
   RefreshLiveness(entry);
-  *type = entry->type;
+  *type = entry->visible_type();
   return KERN_SUCCESS;
 }
 
@@ -354,7 +403,7 @@ kern_return_t PortNameTable::InsertRight(mach_port_name_t name,
     return KERN_INVALID_VALUE;
   }
   MutexLock lock(&mutex_);
-  Entry* source = Find(poly);
+  Entry* source = FindVisible(poly);
   if (!source) {
     return KERN_INVALID_NAME;
   }
@@ -372,13 +421,13 @@ kern_return_t PortNameTable::InsertRight(mach_port_name_t name,
       needed = MACH_PORT_TYPE_RECEIVE;
       break;
   }
-  if (!(source->type & needed)) {
+  if (!(source->visible_type() & needed)) {
     return KERN_INVALID_RIGHT;
   }
   const bool send_once = disposition == MACH_MSG_TYPE_MAKE_SEND_ONCE ||
                          disposition == MACH_MSG_TYPE_MOVE_SEND_ONCE;
   if (name != poly) {
-    if (Find(name)) {
+    if (FindVisible(name)) {
       return KERN_NAME_EXISTS;
     }
     // A send right would join the name that the port already has here; a
@@ -406,16 +455,15 @@ kern_return_t PortNameTable::InsertRight(mach_port_name_t name,
 }
 
 mach_port_name_t PortNameTable::InsertSendRight(ScopedFd fd) {
-  ObjectId object;
-  if (!GetObjectId(fd.get(), &object)) {
+  ArrivingRight right;
+  if (!Inspect(fd.get(), &right)) {
     return MACH_PORT_NULL;
   }
-  bool delivers = IsPortSocket(fd.get());
   MutexLock lock(&mutex_);
-  return InsertSendRightLocked(std::move(fd), object, delivers);
+  return CopyOutLocked(&fd, right);
 }
 
-mach_port_name_t PortNameTable::InsertSendRightLocked(ScopedFd fd,
+mach_port_name_t PortNameTable::InsertSendRightLocked(ScopedFd* fd,
                                                       const ObjectId& object,
                                                       bool delivers) {
   auto it = names_by_object_.find(object);
@@ -436,18 +484,154 @@ mach_port_name_t PortNameTable::InsertSendRightLocked(ScopedFd fd,
   entry.urefs = 1;
   entry.delivers = delivers;
   entry.object = object;
-  entry.send = std::make_shared<const ScopedFd>(std::move(fd));
+  entry.send = std::make_shared<const ScopedFd>(std::move(*fd));
   names_by_object_[object] = name;
   return name;
 }
 
 int PortNameTable::SendRightDescriptor(mach_port_name_t name) {
   MutexLock lock(&mutex_);
-  Entry* entry = Find(name);
-  if (!entry || !(entry->type & MACH_PORT_TYPE_SEND) || !entry->send) {
+  Entry* entry = FindVisible(name);
+  if (!entry || !(entry->visible_type() & MACH_PORT_TYPE_SEND) ||
+      !entry->send) {
     return -1;
   }
   return entry->send->get();
+}
+
+SharedFd PortNameTable::PortSendEnd(mach_port_name_t name, ObjectId* port) {
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  if (!entry || !(entry->type & MACH_PORT_TYPE_RECEIVE)) {
+    return nullptr;
+  }
+  *port = entry->object;
+  return entry->send;
+}
+
+std::shared_ptr<PortReceiver> PortNameTable::Receiver(mach_port_name_t name) {
+  MutexLock lock(&mutex_);
+  Entry* entry = Find(name);
+  if (!entry || !(entry->type & MACH_PORT_TYPE_RECEIVE)) {
+    return nullptr;
+  }
+  return entry->receiver;
+}
+
+PortNameTable::CarriedRight PortNameTable::CopyInLocked(
+    mach_port_name_t name,
+    mach_msg_type_name_t disposition) {
+  CarriedRight carried;
+  Entry* entry = FindVisible(name);
+  if (!entry) {
+    return carried;
+  }
+  const mach_port_type_t type = entry->visible_type();
+  const bool dead = type & MACH_PORT_TYPE_DEAD_NAME;
+  switch (disposition) {
+    case MACH_MSG_TYPE_MOVE_SEND:
+    case MACH_MSG_TYPE_COPY_SEND:
+      if (!dead && !(type & MACH_PORT_TYPE_SEND)) {
+        return carried;
+      }
+      break;
+    case MACH_MSG_TYPE_MOVE_SEND_ONCE:
+      if (!dead && !(type & MACH_PORT_TYPE_SEND_ONCE)) {
+        return carried;
+      }
+      break;
+    case MACH_MSG_TYPE_MAKE_SEND:
+    case MACH_MSG_TYPE_MAKE_SEND_ONCE:
+      if (!(type & MACH_PORT_TYPE_RECEIVE)) {
+        return carried;
+      }
+      break;
+    default:
+      return carried;
+  }
+  if (dead) {
+    carried.kind = CarriedRight::Kind::kDeadName;
+  } else if (entry->send) {
+    // The task and bootstrap names have no descriptor and cannot travel.
+    carried.kind = CarriedRight::Kind::kRight;
+    carried.fd = entry->send;
+    carried.delivers = entry->delivers;
+  } else {
+    return carried;
+  }
+  if (IsMove(disposition)) {
+    ++entry->in_flight;
+  }
+  return carried;
+}
+
+void PortNameTable::FinishLocked(mach_port_name_t name,
+                                 mach_msg_type_name_t disposition) {
+  Entry* entry = Find(name);
+  if (!IsMove(disposition) || !entry || entry->in_flight == 0) {
+    return;
+  }
+  --entry->in_flight;
+  if (--entry->urefs == 0) {
+    DropLastReference(name, entry);
+  }
+}
+
+void PortNameTable::CancelLocked(mach_port_name_t name,
+                                 mach_msg_type_name_t disposition) {
+  Entry* entry = Find(name);
+  if (IsMove(disposition) && entry && entry->in_flight > 0) {
+    --entry->in_flight;
+  }
+}
+
+void PortNameTable::MarkDeadLocked(mach_port_name_t name) {
+  Entry* entry = Find(name);
+  if (entry && !(entry->type & MACH_PORT_TYPE_RECEIVE) &&
+      (entry->type & MACH_PORT_TYPE_SEND_RIGHTS)) {
+    MakeDeadName(entry);
+  }
+}
+
+bool PortNameTable::Inspect(int fd, ArrivingRight* right) {
+  if (right->send_once) {
+    // A send-once right never shares a name, so its identity is not needed.
+    right->delivers = IsPortSocket(fd);
+    return fd >= 0;
+  }
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    return false;
+  }
+  right->object = ObjectId{st.st_dev, st.st_ino};
+  right->delivers = S_ISSOCK(st.st_mode) && IsPortSocket(fd);
+  return true;
+}
+
+mach_port_name_t PortNameTable::CopyOutLocked(ScopedFd* fd,
+                                              const ArrivingRight& right) {
+  if (!right.send_once) {
+    return InsertSendRightLocked(fd, right.object, right.delivers);
+  }
+  mach_port_name_t name = NewEntry();
+  if (name == MACH_PORT_NULL) {
+    return MACH_PORT_NULL;
+  }
+  Entry& entry = entries_[name >> kIndexShift];
+  entry.type = MACH_PORT_TYPE_SEND_ONCE;
+  entry.urefs = 1;
+  entry.delivers = right.delivers;
+  entry.object = right.object;
+  entry.send = std::make_shared<const ScopedFd>(std::move(*fd));
+  return name;
+}
+
+size_t PortNameTable::NameCount() {
+  MutexLock lock(&mutex_);
+  return std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) {
+    return e.visible_type() != MACH_PORT_TYPE_NONE &&
+           e.special == Special::kNone;
+  });
 }
 
 bool PortNameTable::IsTaskSelf(mach_port_name_t name) {

@@ -19,9 +19,11 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -50,7 +52,7 @@ struct ObjectIdHash {
 // The object behind `fd`; false when it is not an open descriptor.
 bool GetObjectId(int fd, ObjectId* id);
 
-// Whether `fd` is the send end of a port: a Unix-domain SOCK_SEQPACKET socket.
+// Whether `fd` can be the send end of a port: a SOCK_SEQPACKET socket.
 bool IsPortSocket(int fd);
 
 // A descriptor that a table entry shares with the operations that use it
@@ -73,9 +75,16 @@ class PortReceiver {
   void Destroy();
   bool destroyed() const { return destroyed_.load(std::memory_order_acquire); }
 
+  // For a port that a holder of a send end has shut down, so that no message
+  // can arrive any more: waits until Destroy() (true) or until `timeout_ms`
+  // have passed (-1: no limit).
+  bool WaitForDestroy(int timeout_ms);
+
  private:
   const ScopedFd socket_;
   std::atomic<bool> destroyed_{false};
+  std::mutex mutex_;
+  std::condition_variable destroyed_changed_;
 };
 
 class PortNameTable {
@@ -115,8 +124,78 @@ class PortNameTable {
   // See platform_mach_send_right_descriptor.
   int SendRightDescriptor(mach_port_name_t name) EXCLUDES(mutex_);
 
+  // The names that denote something, the two pinned ones aside.
+  size_t NameCount() EXCLUDES(mutex_);
+
   bool IsTaskSelf(mach_port_name_t name) EXCLUDES(mutex_);
   bool IsBootstrap(mach_port_name_t name) EXCLUDES(mutex_);
+
+  // The send end of the port whose receive right `name` holds, with its
+  // identity; null when `name` holds no receive right.
+  SharedFd PortSendEnd(mach_port_name_t name, ObjectId* port) EXCLUDES(mutex_);
+
+  // The receiving end of the receive right of `name`, or null.
+  std::shared_ptr<PortReceiver> Receiver(mach_port_name_t name)
+      EXCLUDES(mutex_);
+
+  // Called, outside the table's lock, with the send end's identity of every
+  // port whose receive right this table destroys. Set once, before use.
+  using PortDestroyedHook = void (*)(const ObjectId& port);
+  void SetPortDestroyedHook(PortDestroyedHook hook) EXCLUDES(mutex_);
+
+  // --- Copying rights into and out of messages (see message.cc) ---
+  //
+  // A send holds the table's lock from checking the rights that a message
+  // carries, through handing the message to the socket, to taking the
+  // references that it moved, so that the message and the table change
+  // together, as the platform's copy-in does.
+  Mutex* mutex() RETURN_CAPABILITY(mutex_) { return &mutex_; }
+
+  // What a name gives a message.
+  struct CarriedRight {
+    enum class Kind {
+      kNone,      // the name cannot give that right
+      kRight,     // `fd` carries it
+      kDeadName,  // the name is dead: the message carries MACH_PORT_DEAD
+    };
+    Kind kind = Kind::kNone;
+    SharedFd fd;
+    // `fd` is a port's send end, so the right can be a destination.
+    bool delivers = false;
+  };
+  // The right that `name` gives with the send disposition `disposition`
+  // (MACH_MSG_TYPE_MOVE_SEND ... MAKE_SEND_ONCE). A move reserves the
+  // reference it takes (kRight or kDeadName): the name shows it no more, and
+  // FinishLocked takes it once the message is sent, or CancelLocked gives it
+  // back, so that the send itself runs without the table's lock and a failed
+  // send leaves every name as it was.
+  CarriedRight CopyInLocked(mach_port_name_t name,
+                            mach_msg_type_name_t disposition) REQUIRES(mutex_);
+  void FinishLocked(mach_port_name_t name, mach_msg_type_name_t disposition)
+      REQUIRES(mutex_);
+  void CancelLocked(mach_port_name_t name, mach_msg_type_name_t disposition)
+      REQUIRES(mutex_);
+  // A send found the port of `name` dead: its send or send-once right
+  // becomes a dead name.
+  void MarkDeadLocked(mach_port_name_t name) REQUIRES(mutex_);
+
+  // What must be learnt of a right's descriptor, before the lock is taken,
+  // to enter the right into the table.
+  struct ArrivingRight {
+    ObjectId object;
+    bool delivers = false;
+    bool send_once = false;
+  };
+  // Reads what the table needs of `fd` into `right` (whose send_once is
+  // set); false when it is no open descriptor.
+  static bool Inspect(int fd, ArrivingRight* right);
+  // Enters a right of a received message. Takes `*fd` when the right needs
+  // a new name; when it joins a name that already holds the object, `*fd`
+  // stays with the caller, to be closed once the lock is released (so is any
+  // descriptor that the table lets go of: nothing is closed under the lock on
+  // the message paths). MACH_PORT_NULL when the table is full.
+  mach_port_name_t CopyOutLocked(ScopedFd* fd, const ArrivingRight& right)
+      REQUIRES(mutex_);
 
  private:
   enum class Special { kNone, kTaskSelf, kBootstrap };
@@ -127,8 +206,10 @@ class PortNameTable {
     uint32_t generation;
     // MACH_PORT_TYPE_NONE while the slot is free.
     mach_port_type_t type = MACH_PORT_TYPE_NONE;
-    // User references of the send right or the dead name.
+    // User references of the send right or the dead name (1 for a send-once
+    // right), of which `in_flight` are reserved by sends in progress.
     mach_port_urefs_t urefs = 0;
+    mach_port_urefs_t in_flight = 0;
     Special special = Special::kNone;
     // `send` is a port's send end, so messages can be sent to it.
     bool delivers = false;
@@ -139,9 +220,23 @@ class PortNameTable {
     // port's send end, from which send rights are made.
     SharedFd send;
     std::shared_ptr<PortReceiver> receiver;
+
+    // The references that calls may use.
+    mach_port_urefs_t available() const { return urefs - in_flight; }
+    // The rights that calls see: a right whose every reference a send has
+    // reserved is on its way out.
+    mach_port_type_t visible_type() const {
+      return available() > 0 ? type
+                             : type & ~(MACH_PORT_TYPE_SEND_RIGHTS |
+                                        MACH_PORT_TYPE_DEAD_NAME);
+    }
   };
 
+  // The entry of `name`, also one that shows no right while sends hold all
+  // its references.
   Entry* Find(mach_port_name_t name) REQUIRES(mutex_);
+  // The entry of `name` when it shows a right.
+  Entry* FindVisible(mach_port_name_t name) REQUIRES(mutex_);
   // A free slot's name, or MACH_PORT_NULL when the table is full.
   mach_port_name_t NewEntry() REQUIRES(mutex_);
   // Frees the slot of `name` and everything its entry holds.
@@ -149,23 +244,30 @@ class PortNameTable {
   // Turns a send or send-once right whose port has died into a dead name.
   void RefreshLiveness(Entry* entry) REQUIRES(mutex_);
   void MakeDeadName(Entry* entry) REQUIRES(mutex_);
-  void DestroyReceiveRight(mach_port_name_t name, Entry* entry)
+  // Returns the identity of the port's send end, for NotifyPortDestroyed.
+  ObjectId DestroyReceiveRight(mach_port_name_t name, Entry* entry)
       REQUIRES(mutex_);
-  // Adds `delta` to the user references of the send right or dead name
-  // (`type`) of `entry`; the right goes away at zero.
+  // Adds `delta` to the available user references of the send right or dead
+  // name (`type`) of `entry`; the right goes away at zero, once no send holds
+  // a reference.
   kern_return_t AddUserRefs(mach_port_name_t name,
                             Entry* entry,
                             mach_port_type_t type,
                             int64_t delta) REQUIRES(mutex_);
-  mach_port_name_t InsertSendRightLocked(ScopedFd fd,
+  // A send right's last reference went: the receive right alone stays, or
+  // the name goes.
+  void DropLastReference(mach_port_name_t name, Entry* entry) REQUIRES(mutex_);
+  mach_port_name_t InsertSendRightLocked(ScopedFd* fd,
                                          const ObjectId& object,
                                          bool delivers) REQUIRES(mutex_);
+  void NotifyPortDestroyed(const ObjectId& port) EXCLUDES(mutex_);
 
   Mutex mutex_;
   std::vector<Entry> entries_ GUARDED_BY(mutex_);
   std::vector<uint32_t> free_slots_ GUARDED_BY(mutex_);
   std::unordered_map<ObjectId, mach_port_name_t, ObjectIdHash> names_by_object_
       GUARDED_BY(mutex_);
+  PortDestroyedHook port_destroyed_hook_ GUARDED_BY(mutex_) = nullptr;
 };
 
 }  // namespace platform_mach

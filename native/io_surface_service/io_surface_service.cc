@@ -1,0 +1,208 @@
+#include "native/io_surface_service/io_surface_service.h"
+
+#include <stdio.h>
+
+#include <system_error>
+#include <vector>
+
+#include "native/io_surface_service/io_surface_port_message.h"
+#include "native/io_surface_service/io_surface_service_testing.h"
+#include "platform/mach/bootstrap.h"
+#include "platform/mach/mach_error.h"
+#include "platform/mach/mach_port.h"
+
+namespace {
+
+// The message and the trailer that a receive appends: a longer message does
+// not fit.
+struct ReceiveBuffer {
+  IoSurfacePortMessage message;
+  mach_msg_trailer_t trailer;
+};
+static_assert(sizeof(ReceiveBuffer) == 52);
+
+std::atomic<bool> g_fail_thread_starts{false};
+
+void WriteFailure(const char* what, const char* text) {
+  fprintf(stderr, "%s%s\n", what, text);
+  fflush(stderr);
+}
+
+// The names that this service reported in replies to message 1 and has not
+// released since, each with how often. Message 2 releases only these, so
+// that a peer cannot make this process give up rights that it never handed
+// to it. Used by the receive thread alone; in the usual case, a few surfaces
+// used over and over, it allocates nothing after its start.
+class ReportedNames {
+ public:
+  ReportedNames() { entries_.reserve(kCapacity); }
+
+  void Add(mach_port_name_t name) {
+    for (Entry& entry : entries_) {
+      if (entry.name == name) {
+        ++entry.count;
+        return;
+      }
+    }
+    if (entries_.size() == entries_.capacity()) {
+      ForgetReleasedNames();
+    }
+    entries_.push_back({name, 1});
+  }
+
+  // Takes one report of `name` back; false when there is none.
+  bool Take(mach_port_name_t name) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].name == name) {
+        if (--entries_[i].count == 0) {
+          entries_[i] = entries_.back();
+          entries_.pop_back();
+        }
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 64;
+
+  struct Entry {
+    mach_port_name_t name;
+    uint32_t count;
+  };
+
+  // Names that another path (set_ns_view_surface) released for good.
+  void ForgetReleasedNames() {
+    std::erase_if(entries_, [](const Entry& entry) {
+      mach_port_type_t type;
+      return mach_port_type(mach_task_self_, entry.name, &type) !=
+                 KERN_SUCCESS ||
+             !(type & MACH_PORT_TYPE_SEND_RIGHTS);
+    });
+  }
+
+  std::vector<Entry> entries_;
+};
+
+// The right that message 1 registers: the port descriptor's, when the
+// message carries one.
+mach_port_name_t CarriedRight(const IoSurfacePortMessage& message) {
+  if (!(message.header.msgh_bits & MACH_MSGH_BITS_COMPLEX) ||
+      message.body.msgh_descriptor_count == 0 ||
+      message.descriptor.type != MACH_MSG_PORT_DESCRIPTOR ||
+      !MACH_PORT_VALID(message.descriptor.name)) {
+    return MACH_PORT_NULL;
+  }
+  return message.descriptor.name;
+}
+
+// Releases a right that arrived with a message and that nothing will own:
+// nobody here would ever release it otherwise.
+void ReleaseArrivedRight(mach_port_name_t name) {
+  if (MACH_PORT_VALID(name)) {
+    mach_port_deallocate(mach_task_self_, name);
+  }
+}
+
+}  // namespace
+
+void FailIoSurfaceServiceThreadStartsForTesting(bool fail) {
+  g_fail_thread_starts = fail;
+}
+
+IoSurfaceService::IoSurfaceService(const std::string& name) : name(name) {
+  kern_return_t result =
+      bootstrap_check_in(bootstrap_port, this->name.c_str(), &port);
+  if (result != KERN_SUCCESS) {
+    port = MACH_PORT_NULL;
+    WriteFailure("Failed to start IoSurfaceService: ",
+                 bootstrap_strerror(result));
+    return;
+  }
+  try {
+    if (g_fail_thread_starts) {
+      throw std::system_error(
+          std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    thread = std::thread(&IoSurfaceService::Run, this);
+  } catch (const std::system_error&) {
+    // No thread would ever serve the right: give it up, stay inert.
+    mach_port_mod_refs(mach_task_self_, port, MACH_PORT_RIGHT_RECEIVE, -1);
+    port = MACH_PORT_NULL;
+  }
+}
+
+IoSurfaceService::~IoSurfaceService() {
+  stop.exchange(true);
+  if (port != MACH_PORT_NULL) {
+    mach_port_mod_refs(mach_task_self_, port, MACH_PORT_RIGHT_RECEIVE, -1);
+  }
+  if (thread.joinable()) {
+    thread.join();
+  }
+}
+
+void IoSurfaceService::Run() {
+  ReceiveBuffer buffer;
+  IoSurfacePortMessage& message = buffer.message;
+  ReportedNames reported;
+  while (!stop.load()) {
+    buffer = {};
+    kern_return_t result =
+        mach_msg(&message.header, MACH_RCV_MSG, 0, sizeof(buffer), port,
+                 MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
+    if (result != KERN_SUCCESS) {
+      if (stop.load()) {
+        return;
+      }
+      WriteFailure("Failed to receive a message: ", mach_error_string(result));
+      continue;
+    }
+    // Set by the platform on receipt: a reply right when the bits name one.
+    const mach_port_name_t reply_right =
+        MACH_MSGH_BITS_REMOTE(message.header.msgh_bits)
+            ? message.header.msgh_remote_port
+            : MACH_PORT_NULL;
+    const mach_port_name_t carried = CarriedRight(message);
+    if (message.header.msgh_id == kIoSurfaceRegisterPortId) {
+      message.port_name = message.descriptor.name;
+      message.header.msgh_local_port = MACH_PORT_NULL;
+      message.body.msgh_descriptor_count = 0;
+      message.descriptor.name = MACH_PORT_NULL;
+      result =
+          mach_msg(&message.header, MACH_SEND_MSG, message.header.msgh_size, 0,
+                   MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
+      if (result == KERN_SUCCESS) {
+        // A reply shorter than the message did not carry the name.
+        if (carried != MACH_PORT_NULL &&
+            message.header.msgh_size >= sizeof(IoSurfacePortMessage)) {
+          reported.Add(carried);
+        }
+      } else {
+        WriteFailure("Failed to send a reply: ", mach_error_string(result));
+        // The carried right stays. A reply right to a dead port went with
+        // the failed send; any other failure left it here.
+        if (result != MACH_SEND_INVALID_DEST) {
+          ReleaseArrivedRight(reply_right);
+        }
+      }
+      continue;
+    }
+    if (message.header.msgh_id == kIoSurfaceReleaseNameId &&
+        reported.Take(message.port_name)) {
+      mach_port_deallocate(mach_task_self_, message.port_name);
+    }
+    // Nothing answers or keeps what this message brought.
+    ReleaseArrivedRight(reply_right);
+    ReleaseArrivedRight(carried);
+  }
+}
+
+void StopAllIoSurfaceServices() {
+  RecursiveMutexLock lock(g_io_surface_services_lock->get());
+  while (!g_io_surface_services->empty()) {
+    auto node = g_io_surface_services->extract(g_io_surface_services->begin());
+    node.mapped().reset();
+  }
+}

@@ -1,0 +1,486 @@
+// The IOSurface port service in this process, driven by io_surface_peer
+// processes as the engine would drive it.
+
+#include "native/io_surface_service/io_surface_service.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_logging/logging_test_util.h"
+#include "gtest/gtest.h"
+#include "native/base/scoped_fd.h"
+#include "native/base/testing/child_process.h"
+#include "native/io_surface_service/io_surface_port_message.h"
+#include "native/io_surface_service/io_surface_service_testing.h"
+#include "native/toolkit.h"
+#include "native/views/testing/views_test.h"
+#include "platform/foundation/autorelease_pool.h"
+#include "platform/foundation/cf_base.h"
+#include "platform/foundation/scoped_typeref.h"
+#include "platform/io_surface/io_surface.h"
+#include "platform/mach/bootstrap.h"
+#include "platform/mach/descriptor_rights.h"
+#include "platform/mach/mach_port.h"
+#include "platform/quartz_core/ca_layer.h"
+#include "platform/testing/mach_ports.h"
+#include "platform/testing/main_thread.h"
+#include "platform/testing/ports.h"
+#include "tools/io_surface_peer/io_surface_peer_client.h"
+
+namespace {
+
+using platform_testing::MachPortNameCount;
+using platform_testing::MachReceivesInProgress;
+using platform_testing::SendRightReferences;
+
+std::string UniqueServiceName(const std::string& tag) {
+  return "io-surface-service-test." + std::to_string(getpid()) + "." + tag;
+}
+
+// The reply to message 1 as an io_surface_peer printed it.
+struct Reply {
+  mach_port_name_t name = MACH_PORT_NULL;
+  std::vector<uint8_t> bytes;
+
+  uint32_t Word(size_t offset) const {
+    uint32_t word = 0;
+    if (offset + sizeof(word) <= bytes.size()) {
+      memcpy(&word, bytes.data() + offset, sizeof(word));
+    }
+    return word;
+  }
+};
+
+// Parses "name <name> reply <hex>"; false for any other answer.
+bool ParseReply(const std::string& answer, Reply* reply) {
+  std::istringstream words(answer);
+  std::string name_word, reply_word, hex;
+  words >> name_word >> reply->name >> reply_word >> hex;
+  if (name_word != "name" || reply_word != "reply" ||
+      hex.size() != 2 * sizeof(IoSurfacePortMessage)) {
+    return false;
+  }
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    reply->bytes.push_back(
+        static_cast<uint8_t>(strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+  }
+  return true;
+}
+
+// An io_surface_peer process for one service, driven line by line.
+class Peer {
+ public:
+  explicit Peer(const std::string& service)
+      : process_(IO_SURFACE_PEER_PATH, {service}) {}
+
+  // The peer's answer to `command`.
+  std::string Ask(const std::string& command) {
+    std::string answer;
+    if (!process_.Write(command + "\n") || !process_.ReadLine(&answer)) {
+      return "no answer";
+    }
+    return answer;
+  }
+
+  // Message 1 for surface `index`; the reply, checked to be one.
+  Reply Register(int index) {
+    Reply reply;
+    std::string answer = Ask("register " + std::to_string(index));
+    EXPECT_TRUE(ParseReply(answer, &reply)) << answer;
+    return reply;
+  }
+
+  // Ends the peer; its exit status.
+  int Finish() { return process_.Finish(); }
+
+ private:
+  ChildProcess process_;
+};
+
+int CountLines(const std::string& text, const std::string& prefix) {
+  int count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    count += line.rfind(prefix, 0) == 0;
+  }
+  return count;
+}
+
+// Waits, boundedly, until `condition` holds.
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The service registered under `name`, or null.
+IoSurfaceService* RegisteredService(const std::string& name) {
+  RecursiveMutexLock lock(g_io_surface_services_lock->get());
+  auto entry = g_io_surface_services->find(name);
+  return entry == g_io_surface_services->end() ? nullptr : entry->second.get();
+}
+
+size_t RegisteredServiceCount() {
+  RecursiveMutexLock lock(g_io_surface_services_lock->get());
+  return g_io_surface_services->size();
+}
+
+// Whether `name` is free in this user's bootstrap namespace: a check-in
+// succeeds (and is undone).
+bool NameIsFree(const std::string& name) {
+  mach_port_t port = MACH_PORT_NULL;
+  if (bootstrap_check_in(bootstrap_port, name.c_str(), &port) !=
+      BOOTSTRAP_SUCCESS) {
+    return false;
+  }
+  mach_port_mod_refs(mach_task_self(), port, MACH_PORT_RIGHT_RECEIVE, -1);
+  return true;
+}
+
+class IoSurfaceServiceTest : public testing::Test {
+ protected:
+  IoSurfaceServiceTest() : name_(UniqueServiceName("service")) {}
+  ~IoSurfaceServiceTest() override {
+    delete_io_surface_service(name_.c_str());
+    FailIoSurfaceServiceThreadStartsForTesting(false);
+  }
+
+  // Everything the service wrote to standard error so far.
+  std::string Errors() const { return stderr_.Read(); }
+
+  // Creates the service and a peer of it with `surfaces` 2 x 2 surfaces,
+  // numbered from 0.
+  std::unique_ptr<Peer> StartServiceAndPeer(int surfaces) {
+    create_io_surface_service(name_.c_str());
+    auto peer = std::make_unique<Peer>(name_);
+    for (int i = 0; i < surfaces; ++i) {
+      EXPECT_EQ("surface " + std::to_string(i),
+                peer->Ask("surface 2 2 " + std::to_string(i + 1)));
+    }
+    return peer;
+  }
+
+  // Captures this process's standard error before any service exists.
+  logging::test::ScopedStderrCapture stderr_;
+  const std::string name_;
+};
+
+TEST_F(IoSurfaceServiceTest, Message1IsAnsweredWithTheRightsNameHere) {
+  create_io_surface_service(name_.c_str());
+  Peer peer(name_);
+  ASSERT_EQ("surface 0", peer.Ask("surface 4 2 ff102030"));
+  Reply reply = peer.Register(0);
+
+  // The request's size and id, no descriptor, the descriptor's name cleared.
+  EXPECT_EQ(sizeof(IoSurfacePortMessage), reply.Word(4));
+  EXPECT_EQ(static_cast<uint32_t>(kIoSurfaceRegisterPortId), reply.Word(20));
+  EXPECT_EQ(0u, reply.Word(24));
+  EXPECT_EQ(0u, reply.Word(28));
+  // The service sent msgh_local_port 0: the reply came without a reply port.
+  EXPECT_EQ(0u, MACH_MSGH_BITS_REMOTE(reply.Word(0)));
+  EXPECT_EQ(MACH_PORT_NULL, reply.Word(8));
+  // Bytes 32 to 39 as the peer sent them: pad1, pad2, disposition, type.
+  EXPECT_EQ(kPeerDescriptorPad1, reply.Word(32));
+  EXPECT_EQ(kPeerDescriptorPad2, reply.bytes[36] | (reply.bytes[37] << 8));
+  EXPECT_EQ(MACH_MSG_TYPE_MOVE_SEND, reply.bytes[38]);
+  EXPECT_EQ(MACH_MSG_PORT_DESCRIPTOR, reply.bytes[39]);
+  EXPECT_EQ(reply.name, reply.Word(40));
+
+  // The name is valid here and names the peer's surface.
+  EXPECT_EQ(1u, SendRightReferences(reply.name));
+  IOSurfaceRef surface = IOSurfaceLookupFromMachPort(reply.name);
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(4u, IOSurfaceGetWidth(surface));
+  EXPECT_EQ(2u, IOSurfaceGetHeight(surface));
+  uint32_t pixel;
+  memcpy(&pixel, IOSurfaceGetBaseAddress(surface), sizeof(pixel));
+  EXPECT_EQ(0xff102030u, pixel);
+  CFRelease(surface);
+  EXPECT_EQ(1u, SendRightReferences(reply.name));
+
+  EXPECT_EQ(0, peer.Finish());
+  EXPECT_EQ("", Errors());
+}
+
+TEST_F(IoSurfaceServiceTest, Message2ReleasesOneReferenceAndIsNotAnswered) {
+  std::unique_ptr<Peer> started = StartServiceAndPeer(2);
+  Peer& peer = *started;
+  // One surface sent twice arrives under one name.
+  const mach_port_name_t name = peer.Register(0).name;
+  ASSERT_EQ(name, peer.Register(0).name);
+  ASSERT_EQ(2u, SendRightReferences(name));
+
+  // Message 2 carries a reply port; a reply to it would come before the
+  // next one and make Register fail.
+  const std::string release = "release " + std::to_string(name);
+  ASSERT_EQ("sent", peer.Ask(release));
+  peer.Register(1);
+  EXPECT_EQ(1u, SendRightReferences(name));
+  ASSERT_EQ("sent", peer.Ask(release));
+  peer.Register(1);
+  EXPECT_EQ(0u, SendRightReferences(name));
+
+  EXPECT_EQ(0, peer.Finish());
+  EXPECT_EQ("", Errors());
+}
+
+TEST_F(IoSurfaceServiceTest, Message2ReleasesOnlyNamesTheServiceReported) {
+  create_io_surface_service(name_.c_str());
+  ScopedFd object(memfd_create("io_surface_service_unittest", MFD_CLOEXEC));
+  const mach_port_name_t own = platform_mach_insert_send_right(object.get());
+  Peer peer(name_);
+  ASSERT_EQ("surface 0", peer.Ask("surface 2 2 1"));
+  ASSERT_EQ("surface 1", peer.Ask("surface 2 2 2"));
+  const mach_port_name_t reported = peer.Register(0).name;
+  // This process takes a reference of its own, as set_ns_view_surface would.
+  ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), reported,
+                                             MACH_PORT_RIGHT_SEND, 1));
+
+  // Reported once, so released once; names the service never reported are
+  // not the peer's to release.
+  for (mach_port_name_t name :
+       {own, mach_task_self(), bootstrap_port, reported, reported}) {
+    ASSERT_EQ("sent", peer.Ask("release " + std::to_string(name)));
+  }
+  peer.Register(1);
+  EXPECT_EQ(1u, SendRightReferences(own));
+  EXPECT_EQ(1u, SendRightReferences(mach_task_self()));
+  EXPECT_EQ(1u, SendRightReferences(bootstrap_port));
+  EXPECT_EQ(1u, SendRightReferences(reported));
+  EXPECT_EQ(0, peer.Finish());
+}
+
+TEST_F(IoSurfaceServiceTest, MessageOfAnotherIdIsIgnoredAndItsRightsReleased) {
+  std::unique_ptr<Peer> started = StartServiceAndPeer(2);
+  Peer& peer = *started;
+  const size_t names_before = MachPortNameCount();
+  // Id 3 with a reply port and a surface's right, then message 1.
+  ASSERT_EQ("sent", peer.Ask("send 3 44 0"));
+  ASSERT_EQ("sent", peer.Ask("send 3 24"));
+  peer.Register(1);
+  // Only the registered surface's name is left.
+  EXPECT_EQ(names_before + 1, MachPortNameCount());
+  EXPECT_EQ(0, peer.Finish());
+  EXPECT_EQ("", Errors());
+}
+
+TEST_F(IoSurfaceServiceTest, OversizedMessageGivesOneReceiveFailure) {
+  std::unique_ptr<Peer> started = StartServiceAndPeer(1);
+  Peer& peer = *started;
+  const size_t names_before = MachPortNameCount();
+  ASSERT_EQ("sent", peer.Ask("send 1 48 0"));
+  peer.Register(0);
+  EXPECT_EQ("Failed to receive a message: (ipc/rcv) msg too large\n", Errors());
+  // The oversized message was destroyed with its rights.
+  EXPECT_EQ(names_before + 1, MachPortNameCount());
+  EXPECT_EQ(0, peer.Finish());
+}
+
+TEST_F(IoSurfaceServiceTest, Message1WithoutReplyPortGivesOneSendFailure) {
+  std::unique_ptr<Peer> started = StartServiceAndPeer(2);
+  Peer& peer = *started;
+  const size_t names_before = MachPortNameCount();
+  ASSERT_EQ("sent", peer.Ask("register-without-reply 0"));
+  peer.Register(1);
+  std::string errors = Errors();
+  EXPECT_EQ(1, CountLines(errors, "Failed to send a reply: ")) << errors;
+  EXPECT_EQ(1, CountLines(errors, "")) << errors;
+  // The right that came without a reply port stays here.
+  EXPECT_EQ(names_before + 2, MachPortNameCount());
+  EXPECT_EQ(0, peer.Finish());
+}
+
+TEST_F(IoSurfaceServiceTest, SecondCreateOfOneNameKeepsTheFirstAnswering) {
+  create_io_surface_service(name_.c_str());
+  IoSurfaceService* first = RegisteredService(name_);
+  create_io_surface_service(name_.c_str());
+  EXPECT_EQ(first, RegisteredService(name_));
+  EXPECT_EQ(1u, RegisteredServiceCount());
+  // The second service's check-in met the first's live name.
+  EXPECT_EQ("Failed to start IoSurfaceService: Service name already exists\n",
+            Errors());
+
+  Peer peer(name_);
+  ASSERT_EQ("surface 0", peer.Ask("surface 2 2 1"));
+  EXPECT_TRUE(MACH_PORT_VALID(peer.Register(0).name));
+  EXPECT_EQ(0, peer.Finish());
+}
+
+TEST_F(IoSurfaceServiceTest, RefusedCheckInKeepsTheInertServiceUntilDelete) {
+  ChildProcess holder(MACH_TEST_CHILD_PATH, {"hold", name_});
+  std::string line;
+  ASSERT_TRUE(holder.ReadLine(&line));
+  ASSERT_EQ("ready", line);
+  create_io_surface_service(name_.c_str());
+  ASSERT_TRUE(RegisteredService(name_));
+  EXPECT_FALSE(RegisteredService(name_)->running());
+  EXPECT_EQ("Failed to start IoSurfaceService: Service name already exists\n",
+            Errors());
+
+  // The other process lets the name go; a new create keeps the inert one.
+  ASSERT_EQ(0, holder.Finish());
+  create_io_surface_service(name_.c_str());
+  EXPECT_FALSE(RegisteredService(name_)->running());
+  {
+    Peer peer(name_);
+    EXPECT_EQ("failed: look up: Unknown service name",
+              peer.Ask("surface 2 2 1"));
+  }
+
+  delete_io_surface_service(name_.c_str());
+  EXPECT_EQ(nullptr, RegisteredService(name_));
+  create_io_surface_service(name_.c_str());
+  EXPECT_TRUE(RegisteredService(name_)->running());
+  Peer peer(name_);
+  ASSERT_EQ("surface 0", peer.Ask("surface 2 2 1"));
+  EXPECT_TRUE(MACH_PORT_VALID(peer.Register(0).name));
+  EXPECT_EQ(0, peer.Finish());
+  EXPECT_EQ(1, CountLines(Errors(), ""));
+}
+
+TEST_F(IoSurfaceServiceTest, DeleteWhileTheThreadWaitsReturnsAfterItEnded) {
+  create_io_surface_service(name_.c_str());
+  ASSERT_TRUE(WaitUntil([] { return MachReceivesInProgress() == 1; }));
+  delete_io_surface_service(name_.c_str());
+  EXPECT_EQ(0, MachReceivesInProgress());
+  EXPECT_EQ(0u, RegisteredServiceCount());
+  EXPECT_TRUE(NameIsFree(name_));
+  EXPECT_EQ("", Errors());
+}
+
+TEST_F(IoSurfaceServiceTest, UnknownAndNullNamesChangeNothing) {
+  create_io_surface_service(name_.c_str());
+  IoSurfaceService* service = RegisteredService(name_);
+  const std::string other = UniqueServiceName("never-made");
+  delete_io_surface_service(other.c_str());
+  delete_io_surface_service(nullptr);
+  create_io_surface_service(nullptr);
+  EXPECT_EQ(1u, RegisteredServiceCount());
+  EXPECT_EQ(service, RegisteredService(name_));
+  EXPECT_TRUE(service->running());
+  EXPECT_EQ("", Errors());
+}
+
+TEST_F(IoSurfaceServiceTest, ThreadThatCannotStartLeavesAnInertService) {
+  FailIoSurfaceServiceThreadStartsForTesting(true);
+  const size_t names_before = MachPortNameCount();
+  create_io_surface_service(name_.c_str());
+  ASSERT_TRUE(RegisteredService(name_));
+  EXPECT_FALSE(RegisteredService(name_)->running());
+  // No receive right is left that no thread serves.
+  EXPECT_EQ(names_before, MachPortNameCount());
+  EXPECT_TRUE(NameIsFree(name_));
+  EXPECT_EQ("", Errors());
+}
+
+TEST_F(IoSurfaceServiceTest, ConcurrentCreatesAndDeletesEndClean) {
+  const std::string names[] = {UniqueServiceName("a"), UniqueServiceName("b")};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&names, t] {
+      std::minstd_rand random(t);
+      for (int i = 0; i < 60; ++i) {
+        const std::string& name = names[random() % 2];
+        if (random() % 2) {
+          create_io_surface_service(name.c_str());
+        } else {
+          delete_io_surface_service(name.c_str());
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (const std::string& name : names) {
+    delete_io_surface_service(name.c_str());
+    EXPECT_TRUE(NameIsFree(name));
+  }
+  EXPECT_EQ(0u, RegisteredServiceCount());
+  EXPECT_EQ(0, MachReceivesInProgress());
+}
+
+TEST(IoSurfaceServiceExitTest, ProcessThatExitsStopsEveryService) {
+  const std::vector<std::string> names = {UniqueServiceName("exit-a"),
+                                          UniqueServiceName("exit-b"),
+                                          UniqueServiceName("exit-c")};
+  ChildProcess child(IO_SURFACE_SERVICE_TEST_CHILD_PATH, names);
+  std::string line;
+  ASSERT_TRUE(child.ReadLine(&line));
+  ASSERT_EQ("ready 3", line);
+  EXPECT_EQ(0, child.Finish());
+  // Written after every exit handler ran: no receive was still waiting.
+  ASSERT_TRUE(child.ReadLine(&line));
+  EXPECT_EQ("mach at exit: 0 receives in progress", line);
+  EXPECT_EQ("", child.ReadStderr());
+  for (const std::string& name : names) {
+    EXPECT_TRUE(NameIsFree(name)) << name;
+  }
+}
+
+// The road of a surface: a peer hands it to the service, and the name it
+// got shows it in a view.
+class IoSurfaceServiceViewTest : public ViewsTest {
+ protected:
+  ~IoSurfaceServiceViewTest() override {
+    delete_io_surface_service(name_.c_str());
+  }
+  const std::string name_ = UniqueServiceName("view");
+};
+
+TEST_F(IoSurfaceServiceViewTest, NameFromTheServiceShowsThePeersSurface) {
+  create_io_surface_service(name_.c_str());
+  const int64_t view_id = create_ns_view(0, 0, 8, 4);
+  ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(view_id);
+  Peer peer(name_);
+  ASSERT_EQ("surface 0", peer.Ask("surface 8 4 ff336699"));
+  const mach_port_name_t name = peer.Register(0).name;
+  ASSERT_EQ(1u, SendRightReferences(name));
+
+  set_ns_view_surface(view_id, name, false, 1.0f);
+  ASSERT_TRUE(platform_testing::WaitForMainQueue());
+
+  IOSurfaceRef shown = nullptr;
+  {
+    ScopedAutoreleasePool pool;
+    shown = dynamic_cast<IOSurfaceRef>(view.get()->layer()->contents());
+  }
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(8u, IOSurfaceGetWidth(shown));
+  EXPECT_EQ(4u, IOSurfaceGetHeight(shown));
+  const auto* pixels =
+      static_cast<const uint8_t*>(IOSurfaceGetBaseAddress(shown));
+  for (size_t row = 0; row < 4; ++row) {
+    for (size_t column = 0; column < 8; ++column) {
+      uint32_t pixel;
+      memcpy(&pixel, pixels + row * IOSurfaceGetBytesPerRow(shown) + 4 * column,
+             sizeof(pixel));
+      ASSERT_EQ(0xff336699u, pixel) << row << ", " << column;
+    }
+  }
+  // The view used the right's one reference.
+  EXPECT_EQ(0u, SendRightReferences(name));
+  EXPECT_EQ(0, peer.Finish());
+  delete_ns_view(view_id);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The per-user bootstrap namespace behind bootstrap.h. Internal to the
+// platform stand-in; tests use it to look behind the interface.
+//
+// The namespace of user U is the directory /tmp/mach-bootstrap.<U>, owned by U
+// with mode 0700, so that no other user (root aside) can enter it. A service
+// is a listening Unix-domain socket there, named after the service. A process
+// that publishes a service answers every connection to that socket, on a
+// thread of its own, with a send end of the service's port (SCM_RIGHTS) when
+// the peer's credentials show the same user and the port is alive, and with
+// nothing otherwise; a looker also insists that the answering process and the
+// directory belong to its own user. So a process of another user, even root,
+// gets no right to a service of this namespace.
+//
+// Publishing takes an exclusive lock on the directory across the check that
+// the name is free and the creation of its socket. A name whose socket no
+// longer answers (its process ended) or whose process says that its port has
+// died is free again.
+
+#ifndef PLATFORM_MACH_BOOTSTRAP_NAMESPACE_H_
+#define PLATFORM_MACH_BOOTSTRAP_NAMESPACE_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "native/base/scoped_fd.h"
+#include "platform/mach/kern_return.h"
+#include "platform/mach/port_name_table.h"
+
+namespace platform_mach {
+
+// The namespace directory of user `uid`.
+std::string BootstrapDirectory(uid_t uid);
+
+// The socket of `service` in `directory`. Letters, digits, '-', '_' and '.'
+// (but a leading one) stand as they are and every other byte as %XX, so that
+// any name is one file name; a name whose path would not fit a socket address
+// is replaced by '=' and a 128-bit hash of it.
+std::string ServiceSocketPath(const std::string& directory,
+                              const std::string& service);
+
+// Publishes the port whose send end is `send_end` (duplicated; the caller
+// keeps it) as `service` in the namespace of this process's effective user.
+// BOOTSTRAP_SUCCESS, BOOTSTRAP_SERVICE_ACTIVE, BOOTSTRAP_NOT_PRIVILEGED or
+// KERN_RESOURCE_SHORTAGE.
+kern_return_t PublishService(const std::string& service,
+                             int send_end,
+                             const ObjectId& port);
+
+// Withdraws what this process published for `port`; called when the port's
+// receive right is destroyed.
+void WithdrawServices(const ObjectId& port);
+
+// A send end of the port published as `service` in `directory`.
+// BOOTSTRAP_SUCCESS, BOOTSTRAP_UNKNOWN_SERVICE or BOOTSTRAP_NOT_PRIVILEGED.
+kern_return_t LookUpService(const std::string& directory,
+                            const std::string& service,
+                            ScopedFd* send_end);
+
+}  // namespace platform_mach
+
+#endif  // PLATFORM_MACH_BOOTSTRAP_NAMESPACE_H_
