@@ -49,6 +49,8 @@ const char* const kExpectedExports[] = {
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_setNsViewLayer",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_setNsViewSurface",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updateSurface",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_createIoSurfaceService",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_deleteIoSurfaceService",
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {

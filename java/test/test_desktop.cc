@@ -1,6 +1,6 @@
-// libtoolkit_test_desktop.so: the natives of the Java tests' TestDesktop.
-// Test-only; it shares no state with libtoolkit.so and reaches the library
-// only as another process or the platform would.
+// libtoolkit_test_desktop.so: the natives of the Java tests' TestDesktop for
+// shared memory, bootstrap services and the load hook. Test-only; it reaches
+// libtoolkit.so only as another process or the platform would.
 
 #include <dlfcn.h>
 #include <jni.h>
@@ -12,6 +12,8 @@
 
 #include "com_morvane_trellmoor_internal_TestDesktop.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
+#include "platform/mach/bootstrap.h"
+#include "platform/mach/mach_port.h"
 
 namespace {
 
@@ -53,6 +55,21 @@ Java_com_morvane_trellmoor_internal_TestDesktop_removeSharedMemory(
     jclass,
     jbyteArray name) {
   shm_unlink(NameOf(env, name).c_str());
+}
+
+JNIEXPORT jboolean JNICALL
+Java_com_morvane_trellmoor_internal_TestDesktop_bootstrapServiceExists(
+    JNIEnv* env,
+    jclass,
+    jbyteArray name) {
+  mach_port_t port = MACH_PORT_NULL;
+  if (bootstrap_look_up(bootstrap_port, NameOf(env, name).c_str(), &port) !=
+      BOOTSTRAP_SUCCESS) {
+    return JNI_FALSE;
+  }
+  // In this process the look-up adds a send right to the service's own port.
+  mach_port_deallocate(mach_task_self(), port);
+  return JNI_TRUE;
 }
 
 JNIEXPORT jint JNICALL

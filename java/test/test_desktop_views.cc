@@ -174,6 +174,32 @@ Java_com_morvane_trellmoor_internal_TestDesktop_shownIoSurfaceId(JNIEnv*,
   return surface ? jlong{IOSurfaceGetID(surface)} : -1;
 }
 
+JNIEXPORT jintArray JNICALL
+Java_com_morvane_trellmoor_internal_TestDesktop_shownIoSurfacePixels(
+    JNIEnv* env,
+    jclass,
+    jlong view) {
+  ScopedAutoreleasePool pool;
+  auto* surface = dynamic_cast<IOSurfaceRef>(ViewOf(view)->layer()->contents());
+  if (!surface) {
+    return nullptr;
+  }
+  const size_t width = IOSurfaceGetWidth(surface);
+  const size_t height = IOSurfaceGetHeight(surface);
+  const auto* base =
+      static_cast<const uint8_t*>(IOSurfaceGetBaseAddress(surface));
+  std::vector<jint> pixels(width * height);
+  for (size_t row = 0; row < height; ++row) {
+    memcpy(pixels.data() + row * width,
+           base + row * IOSurfaceGetBytesPerRow(surface), width * 4);
+  }
+  jintArray array = env->NewIntArray(pixels.size());
+  if (array) {
+    env->SetIntArrayRegion(array, 0, pixels.size(), pixels.data());
+  }
+  return array;
+}
+
 JNIEXPORT jint JNICALL
 Java_com_morvane_trellmoor_internal_TestDesktop_sendRightReferences(
     JNIEnv*,

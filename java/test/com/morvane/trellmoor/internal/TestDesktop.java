@@ -78,4 +78,13 @@ final class TestDesktop {
 
   /** The user references of the send right {@code port}; 0 when it names none. */
   static native int sendRightReferences(long port);
+
+  /**
+   * The pixels of the IOSurface that the view's layer shows, one int a pixel, rows after one
+   * another; null when it shows none.
+   */
+  static native int[] shownIoSurfacePixels(long view);
+
+  /** Whether a bootstrap service is published under the name that is exactly these bytes. */
+  static native boolean bootstrapServiceExists(byte[] name);
 }
