@@ -3,6 +3,8 @@
 #ifndef BENCH_PAIRED_TIMING_H_
 #define BENCH_PAIRED_TIMING_H_
 
+#include <stdint.h>
+
 #include <chrono>
 
 #include "benchmark/benchmark.h"
@@ -45,6 +47,18 @@ PairedSeconds TimeAgainstBaseline(benchmark::State& state,
     state.SetIterationTime(measured_seconds);
   }
   return total;
+}
+
+// For a copy of `bytes` bytes a run measured against a memcpy of the same
+// bytes: the bytes processed, "ratio", memcpy's time over the copy's (the
+// ratio of their throughputs), and "memcpy_GBps".
+inline void SetCopyCounters(benchmark::State& state,
+                            int64_t bytes,
+                            const PairedSeconds& seconds) {
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["ratio"] = seconds.baseline / seconds.measured;
+  state.counters["memcpy_GBps"] =
+      static_cast<double>(state.iterations()) * bytes / seconds.baseline / 1e9;
 }
 
 #endif  // BENCH_PAIRED_TIMING_H_

@@ -1,7 +1,8 @@
 // update_pixels of whole frames against a plain per-row memcpy of the same
 // bytes between the same two buffers, timed alternately in one run
-// (bench/paired_timing.h). The counter "ratio" is memcpy's time over update_pixels' time, that is the
-// ratio of their throughputs (target: at least 0.95).
+// (bench/paired_timing.h). The counter "ratio" is memcpy's time over
+// update_pixels' time, that is the ratio of their throughputs (target: at least
+// 0.95).
 
 #include <string.h>
 
@@ -41,10 +42,7 @@ void BM_UpdatePixelsVsMemcpy(benchmark::State& state) {
   };
   const PairedSeconds seconds =
       TimeAgainstBaseline(state, copy_with_toolkit, copy_with_memcpy);
-  state.SetBytesProcessed(state.iterations() * int64_t{bytes});
-  state.counters["ratio"] = seconds.baseline / seconds.measured;
-  state.counters["memcpy_GBps"] =
-      static_cast<double>(state.iterations()) * bytes / seconds.baseline / 1e9;
+  SetCopyCounters(state, bytes, seconds);
   close_memory(id);
 }
 

@@ -35,6 +35,22 @@ const char* const kExpectedExports[] = {
     // IOSurface services.
     "create_io_surface_service",
     "delete_io_surface_service",
+    // JNI.
+    "JNI_OnLoad",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_closeMemory",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updatePixelInts",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updatePixelBytes",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_createNsView",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_deleteNsView",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_showNsView",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_hideNsView",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_setNsViewBounds",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_setNsViewLayer",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_setNsViewSurface",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updateSurface",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_createIoSurfaceService",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_deleteIoSurfaceService",
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {

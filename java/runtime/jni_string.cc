@@ -1,0 +1,35 @@
+#include "java/runtime/jni_string.h"
+
+JniString::JniString(JNIEnv* env, const char* text)
+    : env(env), str(text ? env->NewStringUTF(text) : nullptr) {}
+
+JniString::JniString(JNIEnv* env, const std::string& text)
+    : JniString(env, text.c_str()) {}
+
+JniString::JniString(JNIEnv* env, jstring str) : env(env), str(str) {}
+
+JniString::~JniString() {
+  if (utf && env) {
+    env->ReleaseStringUTFChars(str, utf);
+  }
+  utf = nullptr;
+  env = nullptr;
+}
+
+const char* JniString::c_str() {
+  if (!env || !str) {
+    return nullptr;
+  }
+  if (!utf) {
+    utf = env->GetStringUTFChars(str, /*isCopy=*/nullptr);
+  }
+  return utf;
+}
+
+std::string JniString::ToStdString() {
+  const char* chars = c_str();
+  if (!chars) {
+    return std::string();
+  }
+  return std::string(chars, env->GetStringUTFLength(str));
+}
