@@ -86,13 +86,13 @@ class Peer {
   explicit Peer(const std::string& service)
       : process_(IO_SURFACE_PEER_PATH, {service}) {}
 
-  // The peer's answer to `command`.
+  // The peer's answer to `command`. A peer whose look-up failed prints why
+  // and ends without reading its input, so the write may fail while the
+  // answer is already waiting to be read.
   std::string Ask(const std::string& command) {
+    process_.Write(command + "\n");
     std::string answer;
-    if (!process_.Write(command + "\n") || !process_.ReadLine(&answer)) {
-      return "no answer";
-    }
-    return answer;
+    return process_.ReadLine(&answer) ? answer : "no answer";
   }
 
   // Message 1 for surface `index`; the reply, checked to be one.
