@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@
 #include "gtest/gtest.h"
 #include "native/base/scoped_fd.h"
 #include "native/base/testing/child_process.h"
+#include "native/base/testing/thread_state.h"
+#include "native/base/testing/wait_until.h"
 #include "native/io_surface_service/io_surface_port_message.h"
 #include "native/io_surface_service/io_surface_service_testing.h"
 #include "native/toolkit.h"
@@ -117,19 +120,6 @@ int CountLines(const std::string& text, const std::string& prefix) {
     count += line.rfind(prefix, 0) == 0;
   }
   return count;
-}
-
-// Waits, boundedly, until `condition` holds.
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 // The service registered under `name`, or null.
@@ -357,9 +347,23 @@ TEST_F(IoSurfaceServiceTest, RefusedCheckInKeepsTheInertServiceUntilDelete) {
   EXPECT_EQ(1, CountLines(Errors(), ""));
 }
 
+// Whether the one receive in progress is asleep in the kernel, waiting for a
+// message: the count alone is already up on the way there.
+bool TheReceiveIsBlocked() {
+  if (MachReceivesInProgress() != 1) {
+    return false;
+  }
+  for (pid_t tid : ThreadIds()) {
+    if (ThreadSleepsInSyscall(tid, SYS_recvmsg)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST_F(IoSurfaceServiceTest, DeleteWhileTheThreadWaitsReturnsAfterItEnded) {
   create_io_surface_service(name_.c_str());
-  ASSERT_TRUE(WaitUntil([] { return MachReceivesInProgress() == 1; }));
+  ASSERT_TRUE(WaitUntil(TheReceiveIsBlocked));
   delete_io_surface_service(name_.c_str());
   EXPECT_EQ(0, MachReceivesInProgress());
   EXPECT_EQ(0u, RegisteredServiceCount());

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -10,17 +9,19 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "native/base/scoped_fd.h"
+#include "native/base/testing/thread_state.h"
+#include "native/base/testing/wait_until.h"
 #include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
 #include "platform/mach/mach_test_util.h"
+#include "platform/testing/mach_ports.h"
 
 namespace {
 
@@ -291,44 +292,32 @@ TEST(MachMessageTest, TooLargeMessageIsDestroyedWithItsRights) {
   EXPECT_EQ(12, buffer.header.msgh_id);
 }
 
-// Reads the scheduler state of thread `tid` of this process ('S' while it
-// sleeps in the kernel).
-char ThreadState(pid_t tid) {
-  std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
-  FILE* file = fopen(path.c_str(), "r");
-  if (!file) {
-    return '?';
-  }
-  char text[512] = {};
-  size_t n = fread(text, 1, sizeof(text) - 1, file);
-  fclose(file);
-  const char* end_of_name = strrchr(text, ')');
-  return n > 0 && end_of_name && end_of_name[1] ? end_of_name[2] : '?';
-}
-
 // Runs a receive on another thread and destroys the receive right either
-// before it starts or once it is blocked; both must end it at once.
-void ExpectDestroyEndsReceive(bool while_blocked, mach_port_t port) {
+// before it starts or once it is blocked, asleep in `blocking_call`; both
+// must end it at once.
+void ExpectDestroyEndsReceive(bool while_blocked,
+                              mach_port_t port,
+                              long blocking_call = SYS_recvmsg) {
   std::atomic<pid_t> receiver_tid{0};
   std::atomic<mach_msg_return_t> result{MACH_MSG_SUCCESS};
   std::atomic<bool> may_start{while_blocked};
   std::thread receiver([&] {
-    receiver_tid = static_cast<pid_t>(syscall(SYS_gettid));
-    while (!may_start) {
-      std::this_thread::yield();
-    }
+    receiver_tid = CurrentThreadId();
+    WaitUntil([&] { return may_start.load(); });
     ReceiveBuffer buffer;
     result = mach_msg(&buffer.header, MACH_RCV_MSG, 0, sizeof(buffer), port,
                       MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
   });
   if (while_blocked) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((receiver_tid == 0 || ThreadState(receiver_tid) != 'S') &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
+    // Inside the receive, and asleep in the call where it waits rather than
+    // on a lock on its way there.
+    EXPECT_TRUE(WaitUntil([&] {
+      return receiver_tid != 0 &&
+             platform_testing::MachReceivesInProgress() == 1 &&
+             ThreadSleepsInSyscall(receiver_tid, blocking_call);
+    })) << "the receive did not block";
   }
-  ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), port,
+  EXPECT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), port,
                                              MACH_PORT_RIGHT_RECEIVE, -1));
   may_start = true;
   receiver.join();
@@ -561,12 +550,7 @@ TEST(MachMessageTest, BlockedSendHoldsTheRightsItMoves) {
   });
   // While the send waits for room, the moved right is no longer the name's:
   // it belongs to the message.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (IsValidName(right.name) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
-  EXPECT_FALSE(IsValidName(right.name));
+  EXPECT_TRUE(WaitUntil([&] { return !IsValidName(right.name); }));
   EXPECT_EQ(KERN_INVALID_NAME,
             mach_port_deallocate(mach_task_self(), right.name));
 
@@ -630,11 +614,8 @@ TEST(MachMessageTest, ConcurrentSendersAndReceiversLoseNothing) {
   for (std::thread& sender : senders) {
     sender.join();
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (received < kSenders * kMessagesPerSender && !failed &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
+  WaitUntil(
+      [&] { return received == kSenders * kMessagesPerSender || failed; });
   ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), port,
                                              MACH_PORT_RIGHT_RECEIVE, -1));
   for (std::thread& thread : threads) {
@@ -679,7 +660,7 @@ TEST(MachMessageTest, PortShutDownByAPeerGoesDeafWithoutSpinning) {
   ReceiveBuffer buffer;
   EXPECT_EQ(MACH_RCV_TIMED_OUT, Receive(&buffer, port, sizeof(buffer), 20));
   // A receive waits, as on a port nobody sends to, until the right goes.
-  ExpectDestroyEndsReceive(/*while_blocked=*/true, port);
+  ExpectDestroyEndsReceive(/*while_blocked=*/true, port, SYS_futex);
 }
 
 }  // namespace
