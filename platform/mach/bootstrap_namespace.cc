@@ -93,11 +93,6 @@ class DirectoryLock {
   const int directory_;
 };
 
-bool IsDead(int send_end) {
-  struct pollfd poll_fd = {send_end, 0, 0};
-  return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLHUP);
-}
-
 uid_t PeerUid(int socket) {
   struct ucred credentials = {};
   socklen_t length = sizeof(credentials);
@@ -341,7 +336,7 @@ class ServiceRegistry {
       // Another user's process, or a dead port, gets an answer without a
       // right; closing the connection tells it so.
       if (PeerUid(connection.get()) != geteuid() ||
-          IsDead(record.send_end.get())) {
+          HasHungUp(record.send_end.get(), POLLHUP)) {
         continue;
       }
       const char byte = 'p';

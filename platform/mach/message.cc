@@ -422,16 +422,8 @@ bool ParseWire(const uint8_t* bytes,
 class ArrivedDescriptors {
  public:
   explicit ArrivedDescriptors(struct msghdr* header) : fds_(Count(header)) {
-    for (struct cmsghdr* message = CMSG_FIRSTHDR(header); message;
-         message = CMSG_NXTHDR(header, message)) {
-      if (message->cmsg_level != SOL_SOCKET ||
-          message->cmsg_type != SCM_RIGHTS) {
-        continue;
-      }
-      size_t n = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-      memcpy(fds_.data() + count_, CMSG_DATA(message), n * sizeof(int));
-      count_ += n;
-    }
+    platform_mach::ForEachArrivedDescriptor(
+        header, [this](int fd) { fds_[count_++] = fd; });
   }
   ArrivedDescriptors(const ArrivedDescriptors&) = delete;
   ArrivedDescriptors& operator=(const ArrivedDescriptors&) = delete;
@@ -464,13 +456,7 @@ class ArrivedDescriptors {
  private:
   static size_t Count(struct msghdr* header) {
     size_t count = 0;
-    for (struct cmsghdr* message = CMSG_FIRSTHDR(header); message;
-         message = CMSG_NXTHDR(header, message)) {
-      if (message->cmsg_level == SOL_SOCKET &&
-          message->cmsg_type == SCM_RIGHTS) {
-        count += (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-      }
-    }
+    platform_mach::ForEachArrivedDescriptor(header, [&count](int) { ++count; });
     return count;
   }
 
@@ -487,12 +473,6 @@ class CountedReceive {
   CountedReceive& operator=(const CountedReceive&) = delete;
   ~CountedReceive() { g_receives_in_progress.fetch_sub(1); }
 };
-
-// Whether the port has been shut down, by this process or by a peer.
-bool IsShutDown(int socket) {
-  struct pollfd poll_fd = {socket, POLLRDHUP, 0};
-  return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLRDHUP);
-}
 
 mach_msg_return_t ReceiveMessage(uint8_t* buffer,
                                  mach_msg_size_t rcv_size,
@@ -544,7 +524,7 @@ mach_msg_return_t ReceiveMessage(uint8_t* buffer,
     if (receiver->destroyed()) {
       return MACH_RCV_PORT_DIED;
     }
-    if (size == 0 && IsShutDown(receiver->fd())) {
+    if (size == 0 && platform_mach::HasHungUp(receiver->fd(), POLLRDHUP)) {
       // A holder of a send end shut the port down: no message can come any
       // more, so wait for the receive right's end, as for a port nobody
       // sends to, instead of failing again and again.

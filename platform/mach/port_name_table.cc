@@ -60,6 +60,11 @@ bool IsPortSocket(int fd) {
          type == SOCK_SEQPACKET;
 }
 
+bool HasHungUp(int socket, short hang_up) {
+  struct pollfd poll_fd = {socket, hang_up, 0};
+  return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & hang_up);
+}
+
 PortReceiver::PortReceiver(ScopedFd socket) : socket_(std::move(socket)) {}
 
 void PortReceiver::Destroy() {
@@ -124,6 +129,14 @@ PortNameTable::Entry* PortNameTable::FindVisible(mach_port_name_t name) {
                                                                : nullptr;
 }
 
+PortNameTable::Entry* PortNameTable::FindLive(mach_port_name_t name) {
+  Entry* entry = FindVisible(name);
+  if (entry) {
+    RefreshLiveness(entry);
+  }
+  return entry;
+}
+
 mach_port_name_t PortNameTable::NewEntry() {
   uint32_t index;
   if (!free_slots_.empty()) {
@@ -155,10 +168,7 @@ void PortNameTable::RefreshLiveness(Entry* entry) {
       !(entry->type & MACH_PORT_TYPE_SEND_RIGHTS)) {
     return;
   }
-  // The send end of a port reports POLLHUP once the receiving end has been
-  // shut down or closed, in whichever process held it.
-  struct pollfd poll_fd = {entry->send->get(), 0, 0};
-  if (poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLHUP)) {
+  if (HasHungUp(entry->send->get(), POLLHUP)) {
     MakeDeadName(entry);
   }
 }
@@ -279,11 +289,10 @@ kern_return_t PortNameTable::Deallocate(mach_port_name_t name) {
     return KERN_SUCCESS;
   }
   MutexLock lock(&mutex_);
-  Entry* entry = FindVisible(name);
+  Entry* entry = FindLive(name);
   if (!entry) {
     return KERN_INVALID_NAME;
   }
-  RefreshLiveness(entry);
   if (entry->visible_type() & MACH_PORT_TYPE_SEND_ONCE) {
     Release(name, entry);
     return KERN_SUCCESS;
@@ -309,11 +318,10 @@ kern_return_t PortNameTable::ModRefs(mach_port_name_t name,
   ObjectId destroyed_port;
   {
     MutexLock lock(&mutex_);
-    Entry* entry = FindVisible(name);
+    Entry* entry = FindLive(name);
     if (!entry) {
       return KERN_INVALID_NAME;
     }
-    RefreshLiveness(entry);
     switch (right) {
       case MACH_PORT_RIGHT_RECEIVE:
       case MACH_PORT_RIGHT_SEND_ONCE:
@@ -362,11 +370,10 @@ kern_return_t PortNameTable::GetRefs(mach_port_name_t name,
     return KERN_INVALID_NAME;
   }
   MutexLock lock(&mutex_);
-  Entry* entry = FindVisible(name);
+  Entry* entry = FindLive(name);
   if (!entry) {
     return KERN_INVALID_NAME;
   }
-  RefreshLiveness(entry);
   if (!(entry->visible_type() & MACH_PORT_TYPE(right))) {
     *refs = 0;
   } else if (right == MACH_PORT_RIGHT_SEND ||
@@ -387,11 +394,10 @@ kern_return_t PortNameTable::Type(mach_port_name_t name,
     return KERN_INVALID_NAME;
   }
   MutexLock lock(&mutex_);
-  Entry* entry = FindVisible(name);
+  Entry* entry = FindLive(name);
   if (!entry) {
     return KERN_INVALID_NAME;
   }
-  RefreshLiveness(entry);
   *type = entry->visible_type();
   return KERN_SUCCESS;
 }
@@ -403,11 +409,10 @@ kern_return_t PortNameTable::InsertRight(mach_port_name_t name,
     return KERN_INVALID_VALUE;
   }
   MutexLock lock(&mutex_);
-  Entry* source = FindVisible(poly);
+  Entry* source = FindLive(poly);
   if (!source) {
     return KERN_INVALID_NAME;
   }
-  RefreshLiveness(source);
   mach_port_type_t needed;
   switch (disposition) {
     case MACH_MSG_TYPE_MOVE_SEND:
