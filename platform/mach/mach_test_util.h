@@ -29,6 +29,12 @@ inline mach_port_type_t TypeOf(mach_port_name_t name) {
   return type;
 }
 
+// A descriptor of the object behind `name`'s send right; invalid when the
+// name holds none.
+inline ScopedFd CopyDescriptor(mach_port_name_t name) {
+  return ScopedFd(platform_mach_copy_send_right_descriptor(name));
+}
+
 inline bool IsValidName(mach_port_name_t name) {
   mach_port_type_t type;
   return mach_port_type(mach_task_self(), name, &type) == KERN_SUCCESS;

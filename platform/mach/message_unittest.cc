@@ -629,7 +629,7 @@ TEST(MachMessageTest, ConcurrentSendersAndReceiversLoseNothing) {
 TEST(MachMessageTest, DatagramsNotInTheMessageFormAreDropped) {
   mach_port_t port = NewPort();
   AddSendRight(port);
-  ScopedFd send_end(dup(platform_mach_send_right_descriptor(port)));
+  ScopedFd send_end = mach_test::CopyDescriptor(port);
   Pipe pipe;
 
   // Garbage, and a well-formed header whose descriptor count does not match
@@ -654,7 +654,7 @@ TEST(MachMessageTest, DatagramsNotInTheMessageFormAreDropped) {
 TEST(MachMessageTest, PortShutDownByAPeerGoesDeafWithoutSpinning) {
   mach_port_t port = NewPort();
   AddSendRight(port);
-  ASSERT_EQ(0, shutdown(platform_mach_send_right_descriptor(port), SHUT_RDWR));
+  ASSERT_EQ(0, shutdown(mach_test::CopyDescriptor(port).get(), SHUT_RDWR));
   SimpleMessage message = MakeSimple(port, MACH_MSG_TYPE_COPY_SEND);
   EXPECT_EQ(MACH_SEND_INVALID_DEST, Send(&message, sizeof(message)));
   ReceiveBuffer buffer;

@@ -1,5 +1,6 @@
 #include "platform/mach/port_name_table.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -494,14 +495,16 @@ mach_port_name_t PortNameTable::InsertSendRightLocked(ScopedFd* fd,
   return name;
 }
 
-int PortNameTable::SendRightDescriptor(mach_port_name_t name) {
+ScopedFd PortNameTable::CopySendRightDescriptor(mach_port_name_t name) {
   MutexLock lock(&mutex_);
   Entry* entry = FindVisible(name);
   if (!entry || !(entry->visible_type() & MACH_PORT_TYPE_SEND) ||
       !entry->send) {
-    return -1;
+    return ScopedFd();
   }
-  return entry->send->get();
+  // Under the lock: once it is released, a release of the name may close the
+  // table's descriptor and its number may be reused for another object.
+  return ScopedFd(fcntl(entry->send->get(), F_DUPFD_CLOEXEC, 0));
 }
 
 SharedFd PortNameTable::PortSendEnd(mach_port_name_t name, ObjectId* port) {

@@ -127,8 +127,8 @@ class PortNameTable {
   // closed).
   mach_port_name_t InsertSendRight(ScopedFd fd) EXCLUDES(mutex_);
 
-  // See platform_mach_send_right_descriptor.
-  int SendRightDescriptor(mach_port_name_t name) EXCLUDES(mutex_);
+  // See platform_mach_copy_send_right_descriptor.
+  ScopedFd CopySendRightDescriptor(mach_port_name_t name) EXCLUDES(mutex_);
 
   // The names that denote something, the two pinned ones aside.
   size_t NameCount() EXCLUDES(mutex_);
