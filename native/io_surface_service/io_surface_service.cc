@@ -181,8 +181,9 @@ void IoSurfaceService::Run() {
         }
       } else {
         WriteFailure("Failed to send a reply: ", mach_error_string(result));
-        // The carried right stays. A reply right to a dead port went with
-        // the failed send; any other failure left it here.
+        // The carried right stays. A reply right that cannot take the reply
+        // (its port is dead, or it names no port) went with the failed send;
+        // any other failure left it here.
         if (result != MACH_SEND_INVALID_DEST) {
           ReleaseArrivedRight(reply_right);
         }

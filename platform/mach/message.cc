@@ -256,7 +256,10 @@ mach_msg_return_t SendMessage(const void* message,
       return MACH_SEND_INVALID_DEST;
     }
     if (!destination_right.delivers) {
-      table->CancelLocked(destination, destination_type);
+      // A right to an object that is no port cannot take the message: as
+      // for a dead port, a move gives its reference away. The name keeps
+      // its object, which other holders here may still use.
+      table->FinishLocked(destination, destination_type);
       return MACH_SEND_INVALID_DEST;
     }
     target = std::move(destination_right.fd);
@@ -339,7 +342,9 @@ mach_msg_return_t SendMessage(const void* message,
         settle(false, false);
         return MACH_SEND_NO_BUFFER;
       default:
-        settle(false, false);
+        // A socket that fails in a way no port does cannot deliver: taken
+        // for dead.
+        settle(false, /*destination_dead=*/true);
         return MACH_SEND_INVALID_DEST;
     }
   }

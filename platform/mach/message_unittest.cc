@@ -364,6 +364,24 @@ TEST(MachMessageTest, SendToADeadNameFails) {
   }
 }
 
+TEST(MachMessageTest, SendToARightThatIsNoPortFailsAsToADeadPort) {
+  for (mach_msg_type_name_t disposition :
+       {MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MOVE_SEND}) {
+    SCOPED_TRACE(disposition);
+    PipeRight object;
+    ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), object.name,
+                                               MACH_PORT_RIGHT_SEND, 1));
+    SimpleMessage message = MakeSimple(object.name, disposition);
+    EXPECT_EQ(MACH_SEND_INVALID_DEST, Send(&message, sizeof(message)));
+    // A move gives the reference away, as to a dead port; the name keeps
+    // its object.
+    EXPECT_EQ(MACH_PORT_TYPE_SEND, TypeOf(object.name));
+    EXPECT_EQ(disposition == MACH_MSG_TYPE_MOVE_SEND ? 1u : 2u,
+              Refs(object.name, MACH_PORT_RIGHT_SEND));
+    EXPECT_FALSE(object.Released());
+  }
+}
+
 TEST(MachMessageTest, InvalidMessagesAreRefusedAndChangeNothing) {
   mach_port_t port = NewPort();
   mach_port_t receive_only = NewPort();
