@@ -304,8 +304,27 @@ mach_msg_return_t SendMessage(const void* message,
       }
     }
   };
+  // The queue limit: a port takes a message while its send end polls
+  // writable, that is while what waits in it fills at most a quarter of the
+  // socket's buffer; until then a send waits, holding the message. As on the
+  // platform, a message to a send-once right is not held back by that limit:
+  // it never waits, and only the full buffer, the system's limit, refuses it.
+  const bool to_send_once =
+      ReceivedType(destination_type) == MACH_MSG_TYPE_PORT_SEND_ONCE;
   const Deadline deadline(timed, timeout);
   for (;;) {
+    if (!to_send_once) {
+      struct pollfd poll_fd = {target->get(), POLLOUT, 0};
+      const int ready = poll(&poll_fd, 1, deadline.RemainingMs());
+      if (ready < 0 && errno == EINTR) {
+        continue;
+      }
+      if (ready == 0) {
+        settle(false, false);
+        return MACH_SEND_TIMED_OUT;
+      }
+      // Room, or a dead port, which the send reports.
+    }
     if (platform_mach::SendWithDescriptors(target->get(), bytes, send_size,
                                            fds.data(), fd_count,
                                            MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
@@ -315,17 +334,14 @@ mach_msg_return_t SendMessage(const void* message,
     switch (errno) {
       case EINTR:
         continue;
-      case EAGAIN: {
-        // The queue is full: wait for room, holding the message.
-        const int remaining = deadline.RemainingMs();
-        struct pollfd poll_fd = {target->get(), POLLOUT, 0};
-        if (remaining == 0 ||
-            (poll(&poll_fd, 1, remaining) == 0 && deadline.enabled())) {
+      case EAGAIN:
+        if (to_send_once) {
           settle(false, false);
-          return MACH_SEND_TIMED_OUT;
+          return timed && timeout == 0 ? MACH_SEND_TIMED_OUT
+                                       : MACH_SEND_NO_BUFFER;
         }
+        // Another sender took the room first.
         continue;
-      }
       case EPIPE:
       case ECONNREFUSED:
       case ECONNRESET:

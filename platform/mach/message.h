@@ -167,9 +167,13 @@ extern "C" {
 // (its port is dead, or it names an object that is no port) gives
 // MACH_SEND_INVALID_DEST and loses the reference that a move would have
 // taken; the name of a dead port becomes a dead name. A name that holds no
-// such right gives MACH_SEND_INVALID_DEST and changes nothing. A full queue
-// blocks the send, for at most `timeout` milliseconds with MACH_SEND_TIMEOUT
-// (then MACH_SEND_TIMED_OUT).
+// such right gives MACH_SEND_INVALID_DEST and changes nothing. A queue at its
+// limit blocks the send, for at most `timeout` milliseconds with
+// MACH_SEND_TIMEOUT (then MACH_SEND_TIMED_OUT). A message to a send-once right
+// is not held back by the limit and never waits: it is queued beyond it, up to
+// the system's limit on what a port can hold, past which it gives
+// MACH_SEND_NO_BUFFER (MACH_SEND_TIMED_OUT with MACH_SEND_TIMEOUT and a
+// timeout of 0).
 //
 // MACH_RCV_MSG then takes the next message from the receive right
 // `rcv_name` into `msg`, with a buffer of `rcv_size` bytes, which must hold

@@ -541,6 +541,39 @@ TEST(MachMessageTest, TimeoutsBoundTheWait) {
                      sizeof(message), 0, MACH_PORT_NULL, 0, MACH_PORT_NULL));
 }
 
+TEST(MachMessageTest, MessagesToSendOnceRightsPassTheQueueLimitWithoutWaiting) {
+  mach_port_t port = NewPort();
+  const int queued = FillQueue(port);
+  ASSERT_GT(queued, 1);
+
+  // Beyond the limit, each message to a send-once right is queued at once,
+  // until the port holds all it can; then the send fails without waiting
+  // for the time it was given.
+  SimpleMessage message = MakeSimple(port, MACH_MSG_TYPE_MAKE_SEND_ONCE);
+  int beyond = 0;
+  mach_msg_return_t result;
+  while ((result = mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
+                            sizeof(message), 0, MACH_PORT_NULL, kLongTimeoutMs,
+                            MACH_PORT_NULL)) == MACH_MSG_SUCCESS &&
+         beyond < 100000) {
+    ++beyond;
+  }
+  EXPECT_EQ(MACH_SEND_NO_BUFFER, result);
+  EXPECT_GE(beyond, queued);
+  // A message to a send right still waits for room below the limit.
+  SimpleMessage ordinary = MakeSimple(port, MACH_MSG_TYPE_MAKE_SEND);
+  EXPECT_EQ(MACH_SEND_TIMED_OUT,
+            mach_msg(&ordinary.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
+                     sizeof(ordinary), 0, MACH_PORT_NULL, 0, MACH_PORT_NULL));
+
+  int received = 0;
+  ReceiveBuffer buffer;
+  while (Receive(&buffer, port, sizeof(buffer), 0) == MACH_MSG_SUCCESS) {
+    ++received;
+  }
+  EXPECT_EQ(queued + beyond, received);
+}
+
 TEST(MachMessageTest, SendThatTimesOutKeepsTheRightsUnderTheirNames) {
   mach_port_t port = NewPort();
   FillQueue(port);
