@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -37,6 +38,7 @@
 #include "platform/mach/bootstrap.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
+#include "platform/mach/mach_test_util.h"
 #include "platform/quartz_core/ca_layer.h"
 #include "platform/testing/mach_ports.h"
 #include "platform/testing/main_thread.h"
@@ -297,6 +299,99 @@ TEST_F(IoSurfaceServiceTest, Message1WithoutReplyPortGivesOneSendFailure) {
   // The right that came without a reply port stays here.
   EXPECT_EQ(names_before + 2, MachPortNameCount());
   EXPECT_EQ(0, peer.Finish());
+}
+
+// This process as a peer of its own service, with reply ports of the test's
+// making: full, gone, or no port at all.
+class IoSurfaceServiceReplyTest : public IoSurfaceServiceTest {
+ protected:
+  static constexpr int kAnswerTimeoutMs = 10000;
+
+  void SetUp() override {
+    create_io_surface_service(name_.c_str());
+    std::string error;
+    client_ = IoSurfacePeerClient::Connect(name_, &error);
+    ASSERT_TRUE(client_) << error;
+    carried_ = platform_mach_insert_send_right(object_.get());
+    ASSERT_TRUE(MACH_PORT_VALID(carried_));
+  }
+
+  // Sends message 1 carrying a right to the test's object, with `reply` as
+  // its reply port; true once the service has dealt with it, which it shows
+  // by answering a later message 1 on the client's own reply port.
+  bool RegisterWithReply(mach_port_name_t reply,
+                         mach_msg_type_name_t disposition) {
+    // The reference that the message moves to the service.
+    EXPECT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), carried_,
+                                               MACH_PORT_RIGHT_SEND, 1));
+    EXPECT_EQ(MACH_MSG_SUCCESS,
+              client_->RegisterWithReplyPort(carried_, reply, disposition));
+    IoSurfacePortMessage answer;
+    return client_->Register(MACH_PORT_NULL, /*with_reply_port=*/true,
+                             kAnswerTimeoutMs, &answer) == MACH_MSG_SUCCESS;
+  }
+
+  // Whether delete_io_surface_service returns within a bound while the
+  // reply port stays as it is; `unblock` then frees the receive thread from
+  // a send that waits, so that the test ends either way.
+  bool DeleteReturnsPromptly(const std::function<void()>& unblock) {
+    std::atomic<bool> returned{false};
+    std::thread deleter([&] {
+      delete_io_surface_service(name_.c_str());
+      returned = true;
+    });
+    const bool prompt = WaitUntil([&] { return returned.load(); },
+                                  std::chrono::milliseconds(kAnswerTimeoutMs));
+    if (!prompt) {
+      unblock();
+    }
+    deleter.join();
+    return prompt;
+  }
+
+  std::unique_ptr<IoSurfacePeerClient> client_;
+  const ScopedFd object_{
+      memfd_create("io_surface_service_unittest", MFD_CLOEXEC)};
+  mach_port_name_t carried_ = MACH_PORT_NULL;
+};
+
+TEST_F(IoSurfaceServiceReplyTest, FullReplyPortGivesOneSendFailureNotAWait) {
+  const mach_port_t reply_port = mach_test::NewReceiveRight();
+  ASSERT_GT(mach_test::FillQueue(reply_port), 0);
+  EXPECT_TRUE(RegisterWithReply(reply_port, MACH_MSG_TYPE_MAKE_SEND));
+  EXPECT_TRUE(DeleteReturnsPromptly([&] { mach_test::Destroy(reply_port); }));
+
+  EXPECT_EQ("Failed to send a reply: (ipc/send) timed out\n", Errors());
+  // The carried right stays; the reply right, which the send left here, was
+  // released.
+  EXPECT_EQ(2u, SendRightReferences(carried_));
+  EXPECT_EQ(0u, SendRightReferences(reply_port));
+}
+
+TEST_F(IoSurfaceServiceReplyTest, FullSendOnceReplyPortStillGetsItsReply) {
+  const mach_port_t reply_port = mach_test::NewReceiveRight();
+  const int queued = mach_test::FillQueue(reply_port);
+  ASSERT_GT(queued, 0);
+  EXPECT_TRUE(RegisterWithReply(reply_port, MACH_MSG_TYPE_MAKE_SEND_ONCE));
+  EXPECT_TRUE(DeleteReturnsPromptly([&] { mach_test::Destroy(reply_port); }));
+  EXPECT_EQ("", Errors());
+
+  // Behind what filled the port, the reply with the carried right's name.
+  struct {
+    IoSurfacePortMessage message;
+    mach_msg_trailer_t trailer;
+  } received;
+  for (int i = 0; i <= queued; ++i) {
+    received = {};
+    ASSERT_EQ(
+        MACH_MSG_SUCCESS,
+        mach_msg(&received.message.header, MACH_RCV_MSG | MACH_RCV_TIMEOUT, 0,
+                 sizeof(received), reply_port, 0, MACH_PORT_NULL))
+        << i;
+  }
+  EXPECT_EQ(kIoSurfaceRegisterPortId, received.message.header.msgh_id);
+  EXPECT_EQ(carried_, received.message.port_name);
+  EXPECT_EQ(2u, SendRightReferences(carried_));
 }
 
 TEST_F(IoSurfaceServiceTest, SecondCreateOfOneNameKeepsTheFirstAnswering) {

@@ -25,6 +25,7 @@
 
 namespace {
 
+using mach_test::FillQueue;
 using mach_test::IsValidName;
 using mach_test::Pipe;
 using mach_test::PipeRight;
@@ -508,20 +509,6 @@ TEST(MachMessageTest, InvalidMessagesAreRefusedAndChangeNothing) {
     EXPECT_TRUE(QueueIsEmpty(port));
   }
   EXPECT_EQ(MACH_PORT_TYPE_RECEIVE, TypeOf(receive_only));
-}
-
-// Fills the queue of `port` until a send with no time to wait times out;
-// how many messages it took.
-int FillQueue(mach_port_t port) {
-  SimpleMessage message = MakeSimple(port, MACH_MSG_TYPE_MAKE_SEND);
-  int sent = 0;
-  while (sent < 100000 &&
-         mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
-                  sizeof(message), 0, MACH_PORT_NULL, 0,
-                  MACH_PORT_NULL) == MACH_MSG_SUCCESS) {
-    ++sent;
-  }
-  return sent;
 }
 
 TEST(MachMessageTest, TimeoutsBoundTheWait) {
