@@ -394,6 +394,57 @@ TEST_F(IoSurfaceServiceReplyTest, FullSendOnceReplyPortStillGetsItsReply) {
   EXPECT_EQ(2u, SendRightReferences(carried_));
 }
 
+// A send-once right to a port whose receive right was destroyed after the
+// right was made, as a peer that ends before the reply leaves it behind.
+mach_port_name_t SendOnceRightToAPortThatWentAway() {
+  const mach_port_t relay = mach_test::NewReceiveRight();
+  const mach_port_t gone = mach_test::NewReceiveRight();
+  struct {
+    mach_msg_header_t header;
+    mach_msg_trailer_t trailer;
+  } message = {};
+  message.header.msgh_bits =
+      MACH_MSGH_BITS(MACH_MSG_TYPE_MAKE_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE);
+  message.header.msgh_size = sizeof(message.header);
+  message.header.msgh_remote_port = relay;
+  message.header.msgh_local_port = gone;
+  EXPECT_EQ(MACH_MSG_SUCCESS,
+            mach_msg(&message.header, MACH_SEND_MSG, sizeof(message.header), 0,
+                     MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL));
+  mach_test::Destroy(gone);
+  EXPECT_EQ(MACH_MSG_SUCCESS,
+            mach_msg(&message.header, MACH_RCV_MSG | MACH_RCV_TIMEOUT, 0,
+                     sizeof(message), relay, 0, MACH_PORT_NULL));
+  mach_test::Destroy(relay);
+  return message.header.msgh_remote_port;
+}
+
+TEST_F(IoSurfaceServiceReplyTest, ReplyPortThatWentAwayGivesOneSendFailure) {
+  const mach_port_name_t reply_right = SendOnceRightToAPortThatWentAway();
+  ASSERT_TRUE(MACH_PORT_VALID(reply_right));
+  const size_t names_before = MachPortNameCount();
+  EXPECT_TRUE(RegisterWithReply(reply_right, MACH_MSG_TYPE_MOVE_SEND_ONCE));
+  EXPECT_EQ("Failed to send a reply: (ipc/send) invalid destination port\n",
+            Errors());
+  EXPECT_EQ(2u, SendRightReferences(carried_));
+  // The reply right left with the request and went with the failed reply.
+  EXPECT_EQ(names_before - 1, MachPortNameCount());
+  EXPECT_TRUE(DeleteReturnsPromptly([] {}));
+}
+
+TEST_F(IoSurfaceServiceReplyTest, ReplyRightThatIsNoPortGivesOneSendFailure) {
+  ScopedFd file(memfd_create("io_surface_service_unittest", MFD_CLOEXEC));
+  const mach_port_name_t not_a_port =
+      platform_mach_insert_send_right(file.get());
+  EXPECT_TRUE(RegisterWithReply(not_a_port, MACH_MSG_TYPE_COPY_SEND));
+  EXPECT_EQ("Failed to send a reply: (ipc/send) invalid destination port\n",
+            Errors());
+  EXPECT_EQ(2u, SendRightReferences(carried_));
+  // The copy that arrived as the reply right went with the failed reply.
+  EXPECT_EQ(1u, SendRightReferences(not_a_port));
+  EXPECT_TRUE(DeleteReturnsPromptly([] {}));
+}
+
 TEST_F(IoSurfaceServiceTest, SecondCreateOfOneNameKeepsTheFirstAnswering) {
   create_io_surface_service(name_.c_str());
   IoSurfaceService* first = RegisteredService(name_);
