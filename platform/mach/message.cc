@@ -89,7 +89,6 @@ class Deadline {
     int64_t left = end_ - NowMs();
     return static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
   }
-  bool enabled() const { return enabled_; }
 
  private:
   static int64_t NowMs() {
