@@ -13,6 +13,7 @@ Mutex NSView::mutex_;
 NSView::NSView() = default;
 
 NSView::~NSView() {
+  CheckViewDeallocationThread();
   // A view in a superview is retained by it, so only the subviews can still
   // point here.
   std::vector<ScopedTypeRef<NSView*>> subviews;

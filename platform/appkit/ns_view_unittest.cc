@@ -126,6 +126,23 @@ TEST_F(NSViewTest, ChangesOffTheMainThreadAreCounted) {
   EXPECT_EQ(5u, platform_testing::ViewChangesOffMainThread());
 }
 
+TEST_F(NSViewTest, DeallocationsOffTheMainThreadAreCounted) {
+  ScopedTypeRef<NSView*> on_main = NewView(NSMakeRect(0, 0, 10, 10));
+  RunOnMainThread([&on_main] { on_main.reset(); });
+  EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
+
+  // A retain and release that is not the last one is no deallocation.
+  ScopedTypeRef<NSView*> parent = NewView(NSMakeRect(0, 0, 10, 10));
+  ScopedTypeRef<NSView*> child = NewView(NSMakeRect(0, 0, 5, 5));
+  RunOnMainThread([&] { parent->addSubview(child.get()); });
+  child.reset();
+  EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
+  // The parent takes its subview with it: two views, both off the main
+  // thread.
+  parent.reset();
+  EXPECT_EQ(2u, platform_testing::ViewDeallocationsOffMainThread());
+}
+
 TEST_F(NSViewTest, LightGrayIsOneSharedColour) {
   NSColor* gray = NSColor::lightGrayColor();
   EXPECT_EQ(gray, NSColor::lightGrayColor());
