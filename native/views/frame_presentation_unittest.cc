@@ -35,6 +35,7 @@ namespace {
 using platform_testing::ClearTransactions;
 using platform_testing::CommittedTransactions;
 using platform_testing::MainThreadPause;
+using platform_testing::MainThreadRef;
 using platform_testing::SendRightReferences;
 using platform_testing::Sublayers;
 using platform_testing::Subviews;
@@ -48,7 +49,7 @@ class FramePresentationTest : public ViewsTest {
  protected:
   void SetUp() override {
     view_id_ = create_ns_view(0, 0, 640, 480);
-    view_ = ViewOf(view_id_);
+    view_ = ViewRef(view_id_);
     ASSERT_TRUE(view_);
     ASSERT_TRUE(WaitForMainQueue());
   }
@@ -108,7 +109,7 @@ class FramePresentationTest : public ViewsTest {
   }
 
   int64_t view_id_ = 0;
-  ScopedTypeRef<IOSurfaceNSView*> view_;
+  MainThreadRef<IOSurfaceNSView*> view_;
 
  private:
   std::vector<std::unique_ptr<ScopedShmObject>> segments_;
@@ -251,7 +252,7 @@ TEST_F(FramePresentationTest, ASurfaceReplacesTheHostAnImageDoesNot) {
 }
 
 TEST_F(FramePresentationTest, SurfacePostedBeforeDeleteStillRunsFirst) {
-  ScopedTypeRef<NSView*> parent = NewParentView();
+  MainThreadRef<NSView*> parent = NewParent();
   show_ns_view(HandleOf(parent.get()), view_id_);
   ScopedTypeRef<IOSurfaceRef> surface = NewSurface();
   const mach_port_t port = NewPort(surface.get(), 1);
