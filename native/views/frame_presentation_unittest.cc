@@ -25,6 +25,7 @@
 #include "platform/io_surface/io_surface.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
+#include "platform/testing/appkit.h"
 #include "platform/testing/main_thread.h"
 #include "platform/testing/ports.h"
 #include "platform/testing/transactions.h"
@@ -411,6 +412,42 @@ TEST_F(FramePresentationTest, ConcurrentCloseAndDeleteAreSafe) {
   EXPECT_EQ(CountingBytes(kWidth * kHeight * 4),
             ProviderBytes(CGImageOf(ShownImage())));
   EXPECT_EQ(1u, view_->retainCount());
+}
+
+TEST_F(FramePresentationTest,
+       AViewDeletedDuringUpdateSurfaceDiesOnTheMainThread) {
+  // Only the registry holds these views. A presenter shows large frames
+  // without pause, so that a delete_ns_view and its clean-up on the main
+  // thread most likely finish while update_surface copies one: then
+  // update_surface holds the last reference, and dropping it must not free
+  // the view on the presenting thread.
+  constexpr int32_t kSide = 1024;
+  const int64_t memory_id = OpenSegment(CountingBytes(kSide * kSide * 4));
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    const int64_t id = create_ns_view(0, 0, kSide, kSide);
+    ScopedTypeRef<CALayer*> layer(ViewRef(id)->layer(),
+                                  OwnershipPolicy::kRetain);
+    std::atomic<bool> presented{false};
+    std::atomic<bool> deleted{false};
+    std::thread presenter([&] {
+      while (!deleted.load()) {
+        update_surface(id, kSide, kSide, memory_id, false, 1.0f);
+        presented = true;
+      }
+    });
+    while (!presented.load()) {
+      std::this_thread::yield();
+    }
+    delete_ns_view(id);
+    ASSERT_TRUE(WaitForMainQueue());
+    deleted = true;
+    presenter.join();
+    ASSERT_TRUE(WaitForMainQueue());
+    // The view is gone, and it let its layer go.
+    EXPECT_EQ(1u, layer->retainCount());
+  }
+  EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ ScopedTypeRef<CALayerHost*> ViewsTest::LayerHostOf(int64_t view_id) {
 }
 
 MainThreadRef<IOSurfaceNSView*> ViewsTest::ViewRef(int64_t view_id) {
-  return MainThreadRef<IOSurfaceNSView*>(RetainNsView(view_id).release(),
-                                         OwnershipPolicy::kAssume);
+  return MainThreadRef<IOSurfaceNSView*>(RetainNsView(view_id).get(),
+                                         OwnershipPolicy::kRetain);
 }
 
 MainThreadRef<NSView*> ViewsTest::NewParent() {
