@@ -26,9 +26,12 @@ using LayerHostMap =
 
 // Built when the library is loaded (toolkit_globals.cc) and never destroyed.
 //
-// g_ns_views_lock guards g_ns_views and g_last_ns_view_id; it is held only to
-// look up, insert or erase, never while AppKit or Core Animation is called,
-// and never together with another of the toolkit's locks.
+// g_ns_views_lock guards g_ns_views and g_last_ns_view_id. It is held to look
+// up, insert or erase an entry, to take or drop a reference to a registered
+// view (never its last), and by create_ns_view to post the new view's holder
+// block, so that the block is queued before any block that can find the id.
+// It is never held while AppKit or Core Animation is called, and never
+// together with another of the toolkit's locks.
 extern NoDestructor<std::unique_ptr<RecursiveMutex>> g_ns_views_lock;
 extern NoDestructor<NsViewMap> g_ns_views GUARDED_BY(g_ns_views_lock->get());
 // The last view id handed out; ids start at 1 and are never reused.
