@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -264,6 +265,55 @@ TEST_F(NsViewFunctionsTest, HostMovesToTheTopLeftCornerOfNewBounds) {
   ASSERT_EQ(2u, transactions.size());
   EXPECT_TRUE(transactions[1].disables_actions);
   EXPECT_EQ(1u, transactions[1].layer_changes);
+}
+
+TEST_F(NsViewFunctionsTest, ShowingMovesTheHostToTheTopLeftCorner) {
+  const int64_t id = create_ns_view(0, 0, 100, 100);
+  set_ns_view_layer(id, 5, false, 1.0f);
+  MainThreadRef<NSView*> parent = NewParent();
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
+  // Resized by AppKit, not through set_ns_view_bounds: the host stays where
+  // it was until the view is shown.
+  RunOnMainThread([&view] { view->setFrame(NSMakeRect(0, 0, 100, 70)); });
+  ScopedTypeRef<CALayerHost*> host = LayerHostOf(id);
+  ASSERT_TRUE(host);
+  ASSERT_EQ(CGPointMake(0, 100), host->position());
+  platform_testing::ClearTransactions();
+
+  show_ns_view(HandleOf(parent.get()), id);
+  ASSERT_TRUE(WaitForMainQueue());
+  EXPECT_EQ(parent.get(), view->superview());
+  EXPECT_EQ(CGPointMake(0, 70), host->position());
+  std::vector<TransactionRecord> transactions = CommittedTransactions();
+  ASSERT_EQ(1u, transactions.size());
+  EXPECT_TRUE(transactions[0].on_main_thread);
+  EXPECT_TRUE(transactions[0].disables_actions);
+  EXPECT_EQ(1u, transactions[0].layer_changes);
+}
+
+TEST_F(NsViewFunctionsTest, WithoutAHostShowAndBoundsCommitAnEmptyTransaction) {
+  MainThreadRef<NSView*> parent = NewParent();
+  const int64_t id = create_ns_view(0, 0, 100, 100);
+  ASSERT_TRUE(HasLayerHostHolder(id));
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+  } const cases[] = {
+      {"show_ns_view", [&] { show_ns_view(HandleOf(parent.get()), id); }},
+      {"set_ns_view_bounds", [id] { set_ns_view_bounds(id, 1, 2, 30, 40); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_testing::ClearTransactions();
+    c.call();
+    ASSERT_TRUE(WaitForMainQueue());
+    EXPECT_FALSE(LayerHostOf(id));
+    std::vector<TransactionRecord> transactions = CommittedTransactions();
+    ASSERT_EQ(1u, transactions.size());
+    EXPECT_TRUE(transactions[0].on_main_thread);
+    EXPECT_TRUE(transactions[0].disables_actions);
+    EXPECT_EQ(0u, transactions[0].layer_changes);
+  }
 }
 
 TEST_F(NsViewFunctionsTest,
