@@ -43,6 +43,9 @@ std::vector<OpenTransaction>& ThreadTransactions() {
 
 void TransactionLog::AddCommitted(const TransactionRecord& record) {
   MutexLock lock(&mutex_);
+  if (committed_.size() == platform_testing::kMaxRecordedTransactions) {
+    committed_.pop_front();
+  }
   committed_.push_back(record);
 }
 
@@ -53,7 +56,7 @@ void TransactionLog::AddUnmatchedCommit() {
 
 std::vector<TransactionRecord> TransactionLog::Committed() {
   MutexLock lock(&mutex_);
-  return committed_;
+  return std::vector<TransactionRecord>(committed_.begin(), committed_.end());
 }
 
 size_t TransactionLog::UnmatchedCommits() {

@@ -1,6 +1,6 @@
 // CATransaction: explicit transactions, nested per thread. The stand-in
-// records every committed transaction for tests (platform/testing/
-// transactions.h).
+// records the most recent committed transactions for tests (platform/
+// testing/transactions.h).
 
 #ifndef PLATFORM_QUARTZ_CORE_CA_TRANSACTION_H_
 #define PLATFORM_QUARTZ_CORE_CA_TRANSACTION_H_

@@ -82,6 +82,24 @@ TEST(CATransactionTest, EachThreadHasItsOwnTransactions) {
   EXPECT_EQ(0u, platform_testing::OpenTransactions());
 }
 
+TEST(CATransactionTest, OnlyTheMostRecentCommitsAreKept) {
+  using platform_testing::kMaxRecordedTransactions;
+  for (size_t i = 0; i < kMaxRecordedTransactions + 10; ++i) {
+    CATransaction::begin();
+    CATransaction::commit();
+  }
+  // The newest two: an inner transaction, then its outer one.
+  CATransaction::begin();
+  CATransaction::begin();
+  CATransaction::commit();
+  CATransaction::commit();
+  std::vector<TransactionRecord> records = CommittedTransactions();
+  ASSERT_EQ(kMaxRecordedTransactions, records.size());
+  EXPECT_EQ(2u, records[records.size() - 2].depth);
+  EXPECT_EQ(1u, records.back().depth);
+  EXPECT_EQ(0u, platform_testing::UnmatchedCommits());
+}
+
 TEST(CATransactionTest, ValuesOutsideATransactionAreIgnored) {
   CATransaction::setValue(kCFBooleanTrue, kCATransactionDisableActions);
   EXPECT_EQ(nullptr, CATransaction::valueForKey(kCATransactionDisableActions));
