@@ -21,13 +21,13 @@
 #include "platform/appkit/ns_color.h"
 #include "platform/appkit/ns_image.h"
 #include "platform/core_graphics/cg_image.h"
-#include "platform/foundation/ns_number.h"
 #include "platform/io_surface/io_surface.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
 #include "platform/testing/appkit.h"
 #include "platform/testing/main_thread.h"
 #include "platform/testing/ports.h"
+#include "platform/testing/surfaces.h"
 #include "platform/testing/transactions.h"
 #include "platform/testing/trees.h"
 
@@ -78,13 +78,7 @@ class FramePresentationTest : public ViewsTest {
 
   // A 4 x 2 surface of distinct bytes.
   ScopedTypeRef<IOSurfaceRef> NewSurface() {
-    ScopedAutoreleasePool pool;
-    NSObject* keys[] = {kIOSurfaceWidth, kIOSurfaceHeight};
-    NSObject* values[] = {NSNumber::numberWithInt(4),
-                          NSNumber::numberWithInt(2)};
-    ScopedTypeRef<IOSurfaceRef> surface(
-        IOSurfaceCreate(NSDictionary::dictionaryWithObjects(values, keys, 2)),
-        OwnershipPolicy::kAssume);
+    ScopedTypeRef<IOSurfaceRef> surface = platform_testing::NewIOSurface(4, 2);
     EXPECT_TRUE(surface);
     auto* pixels =
         static_cast<uint8_t*>(IOSurfaceGetBaseAddress(surface.get()));
