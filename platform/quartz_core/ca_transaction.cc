@@ -117,21 +117,6 @@ void CATransaction::setValue(const NSObject* value, NSString* key) {
                       std::move(held));
 }
 
-const NSObject* CATransaction::valueForKey(NSString* key) {
-  std::vector<OpenTransaction>& transactions = ThreadTransactions();
-  return transactions.empty() ? nullptr : transactions.back().ValueForKey(key);
-}
-
-void CATransaction::setDisableActions(bool disable) {
-  setValue(NSNumber::numberWithBool(disable), kCATransactionDisableActions);
-}
-
-bool CATransaction::disableActions() {
-  const auto* value =
-      dynamic_cast<const NSNumber*>(valueForKey(kCATransactionDisableActions));
-  return value && value->boolValue();
-}
-
 void NoteLayerChange() {
   std::vector<OpenTransaction>& transactions = ThreadTransactions();
   if (!transactions.empty()) {
