@@ -1,5 +1,7 @@
 #include "native/views/view_registry.h"
 
+#include <stdlib.h>
+
 #include <utility>
 
 #include "platform/dispatch/dispatch.h"
@@ -43,6 +45,11 @@ RetainedNsView RetainNsView(int64_t id) {
 }
 
 IOSurfaceNSView* FindNsViewOnMainThread(int64_t id) {
+  // Elsewhere a concurrent delete_ns_view could free the unretained view
+  // while the caller uses it.
+  if (pthread_main_np() != 1) {
+    abort();
+  }
   RecursiveMutexLock lock(g_ns_views_lock->get());
   return FindLocked(id);
 }

@@ -71,9 +71,9 @@ class RetainedNsView {
 // not registered.
 RetainedNsView RetainNsView(int64_t id);
 
-// Main thread only: the view of `id`, not retained, or null. Views are
-// released only on the main thread, so it stays valid until the current
-// main-queue block ends.
+// Main thread only (anywhere else it aborts the process): the view of `id`,
+// not retained, or null. Views are released only on the main thread, so it
+// stays valid until the current main-queue block ends.
 IOSurfaceNSView* FindNsViewOnMainThread(int64_t id);
 
 // Main thread only: the holder of `id`, or null; never inserts.

@@ -68,4 +68,13 @@ TEST_F(ViewRegistryTest,
   EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
 }
 
+TEST_F(ViewRegistryTest, AnUnretainedViewIsFoundOnlyOnTheMainThread) {
+  const int64_t id = create_ns_view(0, 0, 10, 10);
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
+  IOSurfaceNSView* found = nullptr;
+  RunOnMainThread([&found, id] { found = FindNsViewOnMainThread(id); });
+  EXPECT_EQ(view.get(), found);
+  EXPECT_DEATH(FindNsViewOnMainThread(id), "");
+}
+
 }  // namespace
