@@ -42,7 +42,9 @@ NSRect NSView::frame() const {
 
 void NSView::setFrame(NSRect frame) {
   CheckViewChangeThread();
+  // Released after the geometry lock.
   ScopedTypeRef<CALayer*> layer;
+  MutexLock geometry_lock(&geometry_mutex_);
   NSRect bounds;
   {
     MutexLock lock(&mutex_);
@@ -122,6 +124,8 @@ void NSView::setWantsLayer(bool wants_layer) {
     std::swap(layer_, layer);
     return;
   }
+  // A frame set meanwhile would not reach the new layer.
+  MutexLock geometry_lock(&geometry_mutex_);
   NSRect frame;
   NSRect bounds;
   {

@@ -106,6 +106,11 @@ class NSView : public NSObject {
   // need no lock order. It is never held while the view calls out (layers,
   // releases, the notifications).
   static Mutex mutex_;
+  // Held across a change of the frame and the matching change of the
+  // backing layer (setFrame, and setWantsLayer making the layer), so that
+  // concurrent calls leave both from the same call. Taken before mutex_ and
+  // the layer's lock; nothing is released while it is held.
+  Mutex geometry_mutex_ ACQUIRED_BEFORE(mutex_);
 
   // Takes this view out of its superview's list; the caller releases the
   // returned reference after unlocking.
