@@ -40,10 +40,11 @@ class ViewsTest : public testing::Test {
   // A new plain view to be a parent, and its handle for show_ns_view.
   static platform_testing::MainThreadRef<NSView*> NewParent();
 
-  // The same as plain references, which the test releases on its own
-  // thread; such a release may be the one that deallocates a view, so
-  // TearDown does not count deallocations in a test that took one. For the
-  // tests that still hold plain references: use the two above instead.
+  // The same two as plain references, released on the thread that drops
+  // them. Such a release may be the one that deallocates a view off the main
+  // thread, so TearDown does not count deallocations in a test that took
+  // one. Kept for the tests that still hold plain references; new tests use
+  // the two above.
   static ScopedTypeRef<IOSurfaceNSView*> ViewOf(int64_t view_id);
   static ScopedTypeRef<NSView*> NewParentView();
 
