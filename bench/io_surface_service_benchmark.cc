@@ -1,8 +1,9 @@
 // The round trip of message 1 (this thread as the peer → the service's
 // receive thread → the reply) against a round trip of the same 44 bytes over
 // a pair of plain Unix-domain datagram sockets with an echo thread, timed
-// alternately in one run (bench/paired_timing.h). The counter "ratio" is the
-// message's time over the plain round trip's (target: at most 1.5).
+// alternately in one run (bench/paired_timing.h). The counter "time_ratio" is
+// the message's time over the plain round trip's (lower is better; target: at
+// most 1.5).
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -121,7 +122,7 @@ void BM_RegisterRoundTripVsDatagramRoundTrip(benchmark::State& state) {
   if (failed) {
     state.SkipWithError("a round trip failed");
   }
-  state.counters["ratio"] = seconds.measured / seconds.baseline;
+  state.counters["time_ratio"] = seconds.measured / seconds.baseline;
   state.counters["datagram_us"] =
       seconds.baseline * 1e6 / static_cast<double>(state.iterations());
   mach_port_deallocate(mach_task_self(), right);

@@ -50,13 +50,14 @@ PairedSeconds TimeAgainstBaseline(benchmark::State& state,
 }
 
 // For a copy of `bytes` bytes a run measured against a memcpy of the same
-// bytes: the bytes processed, "ratio", memcpy's time over the copy's (the
-// ratio of their throughputs), and "memcpy_GBps".
+// bytes: the bytes processed, "throughput_ratio", memcpy's time over the
+// copy's (the copy's throughput over memcpy's: higher is better), and
+// "memcpy_GBps".
 inline void SetCopyCounters(benchmark::State& state,
                             int64_t bytes,
                             const PairedSeconds& seconds) {
   state.SetBytesProcessed(state.iterations() * bytes);
-  state.counters["ratio"] = seconds.baseline / seconds.measured;
+  state.counters["throughput_ratio"] = seconds.baseline / seconds.measured;
   state.counters["memcpy_GBps"] =
       static_cast<double>(state.iterations()) * bytes / seconds.baseline / 1e9;
 }

@@ -7,8 +7,9 @@
 // call and its per-row SetIntArrayRegion calls into a Java int[]. The
 // baseline copies the same segment, mapped a second time, row by row into a
 // native buffer, timed alternately in one run (bench/paired_timing.h). The
-// counter "ratio" is memcpy's time over updatePixelInts' time, the ratio of
-// their throughputs (targets: at least 0.9 at 3840x2160 and 0.6 at 1920x1080).
+// counter "throughput_ratio" is memcpy's time over updatePixelInts' time,
+// that is updatePixelInts' throughput over memcpy's (higher is better;
+// targets: at least 0.9 at 3840x2160 and 0.6 at 1920x1080).
 
 #include <fcntl.h>
 #include <jni.h>

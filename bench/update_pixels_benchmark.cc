@@ -1,8 +1,8 @@
 // update_pixels of whole frames against a plain per-row memcpy of the same
 // bytes between the same two buffers, timed alternately in one run
-// (bench/paired_timing.h). The counter "ratio" is memcpy's time over
-// update_pixels' time, that is the ratio of their throughputs (target: at least
-// 0.95).
+// (bench/paired_timing.h). The counter "throughput_ratio" is memcpy's time
+// over update_pixels' time, that is update_pixels' throughput over memcpy's
+// (higher is better; target: at least 0.95).
 
 #include <string.h>
 

@@ -1,8 +1,9 @@
 // update_surface of whole frames against one memcpy of the same number of
 // bytes into a buffer that is already in use, timed alternately in one run
-// (bench/paired_timing.h). The counter "ratio" is update_surface's time over
-// memcpy's (target: at most 1.15): what the path adds to the one copy that it
-// must make.
+// (bench/paired_timing.h). The counter "time_ratio" is update_surface's time
+// over memcpy's (lower is better): what the path adds to the one copy that it
+// must make. The target, at most 1.15, is for 3840x2160 frames; 1920x1080 is
+// shown for information.
 
 #include <string.h>
 
@@ -37,7 +38,7 @@ void BM_UpdateSurfaceVsMemcpy(benchmark::State& state) {
   auto copy = [&] { memcpy(destination.data(), source, bytes); };
   const PairedSeconds seconds = TimeAgainstBaseline(state, present, copy);
   state.SetBytesProcessed(state.iterations() * int64_t{bytes});
-  state.counters["ratio"] = seconds.measured / seconds.baseline;
+  state.counters["time_ratio"] = seconds.measured / seconds.baseline;
   state.counters["memcpy_ms"] =
       seconds.baseline * 1e3 / static_cast<double>(state.iterations());
   delete_ns_view(view_id);

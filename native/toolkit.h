@@ -15,8 +15,8 @@ extern "C" {
 
 // Opens and maps the existing POSIX shared-memory object `name` (never
 // creates one) with `size` bytes. Returns its memory id, or 0 when `name` is
-// null or the object cannot be opened or mapped; a size of 0 or less cannot
-// be mapped, and then the name is removed.
+// null or the object cannot be opened or mapped; a size of 0 or less, or one
+// larger than the object, cannot be mapped, and then the name is removed.
 TOOLKIT_EXPORT int64_t open_memory(const char* name, int32_t size);
 
 // Forgets `memory_id`. Once no reader holds the segment any more it is

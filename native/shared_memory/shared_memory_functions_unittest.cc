@@ -43,12 +43,13 @@ TEST(SharedMemoryFunctionsTest, FailedOpensLeaveNothingBehind) {
   EXPECT_EQ(0, open_memory(absent.c_str(), kFrameBytes));
   EXPECT_FALSE(ShmObjectExists(absent));  // Nothing was created.
 
-  for (int32_t size : {0, -1, INT32_MIN}) {
+  for (int32_t size : {0, -1, INT32_MIN, kFrameBytes + 1}) {
     SCOPED_TRACE(size);
     ScopedShmObject object("badsize", CountingBytes(kFrameBytes));
     ASSERT_TRUE(object.created());
     EXPECT_EQ(0, open_memory(object.c_name(), size));
-    // Opened, not mappable, closed with its name removed.
+    // Opened, not mappable (or shorter than the size), closed with its name
+    // removed.
     EXPECT_FALSE(ShmObjectExists(object.name()));
   }
   EXPECT_EQ(nullptr, SharedMemoryManager::Get()->GetMemory(1));

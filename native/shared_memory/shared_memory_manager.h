@@ -35,8 +35,9 @@ class TOOLKIT_EXPORT SharedMemoryManager {
   ~SharedMemoryManager();
 
   // Opens and maps the existing object `name` with `size` bytes and returns
-  // its new memory id; 0 when `name` is null or opening or mapping fails (no
-  // id is consumed then). The system calls run without the lock.
+  // its new memory id; 0 when `name` is null, when opening or mapping fails,
+  // or when the object is shorter than `size` (no id is consumed then). The
+  // system calls run without the lock.
   int64_t Open(const char* name, int size);
   // Forgets `id`; nothing for an unknown id.
   void Close(int64_t id);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,21 @@ int32_t PayloadLength(const uint8_t* header) {
   int32_t length;
   memcpy(&length, header + 4, sizeof(length));
   return length;
+}
+
+// Whether the object behind `fd` has at least `length` bytes; when not, the
+// reason goes through `failure`.
+bool HoldsAtLeast(int fd, size_t length, int* failure) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    *failure = errno;
+    return false;
+  }
+  if (static_cast<uint64_t>(status.st_size) < length) {
+    *failure = EINVAL;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -93,6 +109,9 @@ bool SharedMemorySegment::OpenWithFlags(int flags, uint16_t mode, int* error) {
   } else if ((flags & O_CREAT) &&
              ftruncate(fd, static_cast<off_t>(length)) != 0) {
     failure = errno;
+  } else if (!HoldsAtLeast(fd, length, &failure)) {
+    // Pages of the mapping past the object's end would fault (SIGBUS) on
+    // the first read: the size the caller gave must really be there.
   } else {
     void* address =
         mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

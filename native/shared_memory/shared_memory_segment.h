@@ -50,11 +50,14 @@ class SharedMemorySegment {
   virtual void Close();
   // Creates the object when missing, sets its length to the size and maps it.
   virtual bool Create(int* error);
-  // Opens the existing object (never creates one) and maps it.
+  // Opens the existing object (never creates one) and maps it. An object
+  // shorter than the size is refused (EINVAL): reading the part of the
+  // mapping past its end would crash the process.
   virtual bool Open(int* error);
 
   // shm_open (flags without O_CLOEXEC, which shm_open always implies),
-  // ftruncate when O_CREAT is given, then mmap. On failure closes what it
+  // ftruncate when O_CREAT is given, a check that the object holds the size,
+  // then mmap. On failure closes what it
   // opened, stores the failing call's errno through a non-null `error` and
   // returns false.
   bool OpenWithFlags(int flags, uint16_t mode, int* error);

@@ -57,6 +57,26 @@ TEST(SharedMemorySegmentTest, UnmappableSizeClosesAndUnlinksWhenAsked) {
   }
 }
 
+TEST(SharedMemorySegmentTest, ObjectShorterThanTheSizeIsRefused) {
+  for (bool unlink_on_close : {true, false}) {
+    SCOPED_TRACE(unlink_on_close);
+    ScopedShmObject object("short", CountingBytes(16));
+    ASSERT_TRUE(object.created());
+    int error = 0;
+    // Mapping 64 KiB of a 16-byte object would succeed, and the first read
+    // past its first page would kill the process.
+    EXPECT_FALSE(OpenSharedMemorySegment(object.name(), 64 * 1024, &error,
+                                         unlink_on_close));
+    EXPECT_EQ(EINVAL, error);
+    EXPECT_EQ(!unlink_on_close, ShmObjectExists(object.name()));
+  }
+  // A size up to the object's length is fine.
+  ScopedShmObject object("exact", CountingBytes(4096));
+  ASSERT_TRUE(object.created());
+  EXPECT_TRUE(OpenSharedMemorySegment(object.name(), 4096, nullptr, false));
+  EXPECT_TRUE(OpenSharedMemorySegment(object.name(), 100, nullptr, false));
+}
+
 TEST(SharedMemorySegmentTest, CloseUnlinksOnlyWhenAskedAndAllowsReopening) {
   ScopedShmObject object("close", CountingBytes(4096));
   ASSERT_TRUE(object.created());

@@ -20,8 +20,9 @@ void set_ns_view_surface(int64_t view_id,
                          bool show_border,
                          float scale) {
   // The task owns this reference until it has run, so a delete_ns_view on
-  // another thread cannot free the view before.
-  ScopedTypeRef<IOSurfaceNSView*> view = RetainNsView(view_id);
+  // another thread cannot free the view before; the task is destroyed, and
+  // the reference dropped, on the main thread.
+  RetainedNsView view = RetainNsView(view_id);
   if (!view) {
     return;
   }
@@ -66,7 +67,10 @@ void update_surface(int64_t view_id,
   if (!FrameFits(width, height, segment->GetSize())) {
     return;
   }
-  ScopedTypeRef<IOSurfaceNSView*> view = RetainNsView(view_id);
+  // Dropped after the commit; when a delete_ns_view has run meanwhile, it
+  // may be the view's last reference, which RetainedNsView hands to the main
+  // thread.
+  RetainedNsView view = RetainNsView(view_id);
   if (!view) {
     return;
   }

@@ -21,12 +21,13 @@
 #include "platform/appkit/ns_color.h"
 #include "platform/appkit/ns_image.h"
 #include "platform/core_graphics/cg_image.h"
-#include "platform/foundation/ns_number.h"
 #include "platform/io_surface/io_surface.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
+#include "platform/testing/appkit.h"
 #include "platform/testing/main_thread.h"
 #include "platform/testing/ports.h"
+#include "platform/testing/surfaces.h"
 #include "platform/testing/transactions.h"
 #include "platform/testing/trees.h"
 
@@ -35,6 +36,7 @@ namespace {
 using platform_testing::ClearTransactions;
 using platform_testing::CommittedTransactions;
 using platform_testing::MainThreadPause;
+using platform_testing::MainThreadRef;
 using platform_testing::SendRightReferences;
 using platform_testing::Sublayers;
 using platform_testing::Subviews;
@@ -48,7 +50,7 @@ class FramePresentationTest : public ViewsTest {
  protected:
   void SetUp() override {
     view_id_ = create_ns_view(0, 0, 640, 480);
-    view_ = ViewOf(view_id_);
+    view_ = ViewRef(view_id_);
     ASSERT_TRUE(view_);
     ASSERT_TRUE(WaitForMainQueue());
   }
@@ -76,13 +78,7 @@ class FramePresentationTest : public ViewsTest {
 
   // A 4 x 2 surface of distinct bytes.
   ScopedTypeRef<IOSurfaceRef> NewSurface() {
-    ScopedAutoreleasePool pool;
-    NSObject* keys[] = {kIOSurfaceWidth, kIOSurfaceHeight};
-    NSObject* values[] = {NSNumber::numberWithInt(4),
-                          NSNumber::numberWithInt(2)};
-    ScopedTypeRef<IOSurfaceRef> surface(
-        IOSurfaceCreate(NSDictionary::dictionaryWithObjects(values, keys, 2)),
-        OwnershipPolicy::kAssume);
+    ScopedTypeRef<IOSurfaceRef> surface = platform_testing::NewIOSurface(4, 2);
     EXPECT_TRUE(surface);
     auto* pixels =
         static_cast<uint8_t*>(IOSurfaceGetBaseAddress(surface.get()));
@@ -108,7 +104,7 @@ class FramePresentationTest : public ViewsTest {
   }
 
   int64_t view_id_ = 0;
-  ScopedTypeRef<IOSurfaceNSView*> view_;
+  MainThreadRef<IOSurfaceNSView*> view_;
 
  private:
   std::vector<std::unique_ptr<ScopedShmObject>> segments_;
@@ -251,7 +247,7 @@ TEST_F(FramePresentationTest, ASurfaceReplacesTheHostAnImageDoesNot) {
 }
 
 TEST_F(FramePresentationTest, SurfacePostedBeforeDeleteStillRunsFirst) {
-  ScopedTypeRef<NSView*> parent = NewParentView();
+  MainThreadRef<NSView*> parent = NewParent();
   show_ns_view(HandleOf(parent.get()), view_id_);
   ScopedTypeRef<IOSurfaceRef> surface = NewSurface();
   const mach_port_t port = NewPort(surface.get(), 1);
@@ -410,6 +406,42 @@ TEST_F(FramePresentationTest, ConcurrentCloseAndDeleteAreSafe) {
   EXPECT_EQ(CountingBytes(kWidth * kHeight * 4),
             ProviderBytes(CGImageOf(ShownImage())));
   EXPECT_EQ(1u, view_->retainCount());
+}
+
+TEST_F(FramePresentationTest,
+       AViewDeletedDuringUpdateSurfaceDiesOnTheMainThread) {
+  // Only the registry holds these views. A presenter shows large frames
+  // without pause, so that a delete_ns_view and its clean-up on the main
+  // thread most likely finish while update_surface copies one: then
+  // update_surface holds the last reference, and dropping it must not free
+  // the view on the presenting thread.
+  constexpr int32_t kSide = 1024;
+  const int64_t memory_id = OpenSegment(CountingBytes(kSide * kSide * 4));
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    const int64_t id = create_ns_view(0, 0, kSide, kSide);
+    ScopedTypeRef<CALayer*> layer(ViewRef(id)->layer(),
+                                  OwnershipPolicy::kRetain);
+    std::atomic<bool> presented{false};
+    std::atomic<bool> deleted{false};
+    std::thread presenter([&] {
+      while (!deleted.load()) {
+        update_surface(id, kSide, kSide, memory_id, false, 1.0f);
+        presented = true;
+      }
+    });
+    while (!presented.load()) {
+      std::this_thread::yield();
+    }
+    delete_ns_view(id);
+    ASSERT_TRUE(WaitForMainQueue());
+    deleted = true;
+    presenter.join();
+    ASSERT_TRUE(WaitForMainQueue());
+    // The view is gone, and it let its layer go.
+    EXPECT_EQ(1u, layer->retainCount());
+  }
+  EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
 }
 
 }  // namespace

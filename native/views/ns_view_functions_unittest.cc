@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace {
 
 using platform_testing::CommittedTransactions;
 using platform_testing::MainThreadPause;
+using platform_testing::MainThreadRef;
 using platform_testing::RunOnMainThread;
 using platform_testing::Sublayers;
 using platform_testing::Subviews;
@@ -31,15 +33,15 @@ TEST_F(NsViewFunctionsTest, ViewIdsStartAtOneAndAreNeverReused) {
   EXPECT_EQ(2, create_ns_view(0, 0, 10, 10));
   delete_ns_view(1);
   EXPECT_EQ(3, create_ns_view(0, 0, 10, 10));
-  EXPECT_FALSE(ViewOf(1));
-  EXPECT_TRUE(ViewOf(2));
-  EXPECT_TRUE(ViewOf(3));
+  EXPECT_FALSE(ViewRef(1));
+  EXPECT_TRUE(ViewRef(2));
+  EXPECT_TRUE(ViewRef(3));
 }
 
 TEST_F(NsViewFunctionsTest, CreatedViewIsLayerBackedAndInNoParent) {
   const int64_t id = create_ns_view(10, 20, 300, 200);
   // Registered on the caller's thread at once.
-  ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(id);
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
   ASSERT_TRUE(view);
   EXPECT_EQ(NSMakeRect(10, 20, 300, 200), view->frame());
   ASSERT_TRUE(view->layer());
@@ -57,9 +59,9 @@ TEST_F(NsViewFunctionsTest, CreatedViewIsLayerBackedAndInNoParent) {
 }
 
 TEST_F(NsViewFunctionsTest, MainThreadWorkIsPostedAndNotWaitedFor) {
-  ScopedTypeRef<NSView*> parent = NewParentView();
+  MainThreadRef<NSView*> parent = NewParent();
   const int64_t id = create_ns_view(0, 0, 100, 50);
-  ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(id);
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
   {
     MainThreadPause pause;
     show_ns_view(HandleOf(parent.get()), id);
@@ -79,13 +81,13 @@ TEST_F(NsViewFunctionsTest, MainThreadWorkIsPostedAndNotWaitedFor) {
 }
 
 TEST_F(NsViewFunctionsTest, UnregisteredIdsChangeNothingAndAddNoHolder) {
-  ScopedTypeRef<NSView*> parent = NewParentView();
+  MainThreadRef<NSView*> parent = NewParent();
   const int64_t deleted = create_ns_view(0, 0, 10, 10);
   delete_ns_view(deleted);
   const int64_t kept = create_ns_view(0, 0, 10, 10);
   ASSERT_TRUE(WaitForMainQueue());
   ASSERT_EQ(1u, LayerHostHolderCount());
-  ScopedTypeRef<IOSurfaceNSView*> kept_view = ViewOf(kept);
+  MainThreadRef<IOSurfaceNSView*> kept_view = ViewRef(kept);
 
   for (int64_t id : {deleted, int64_t{0}, int64_t{1000}}) {
     SCOPED_TRACE(id);
@@ -111,16 +113,16 @@ TEST_F(NsViewFunctionsTest, ShowWithParentZeroChangesNothing) {
   platform_testing::ClearTransactions();
   show_ns_view(0, id);
   ASSERT_TRUE(WaitForMainQueue());
-  EXPECT_EQ(nullptr, ViewOf(id)->superview());
+  EXPECT_EQ(nullptr, ViewRef(id)->superview());
   // Not even the host's position is touched.
   EXPECT_TRUE(CommittedTransactions().empty());
 }
 
 TEST_F(NsViewFunctionsTest, ShowHideAndShowInAnotherParent) {
-  ScopedTypeRef<NSView*> first = NewParentView();
-  ScopedTypeRef<NSView*> second = NewParentView();
+  MainThreadRef<NSView*> first = NewParent();
+  MainThreadRef<NSView*> second = NewParent();
   const int64_t id = create_ns_view(0, 0, 10, 10);
-  ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(id);
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
   show_ns_view(HandleOf(first.get()), id);
   ASSERT_TRUE(WaitForMainQueue());
   EXPECT_EQ(std::vector<NSView*>{view.get()}, Subviews(first.get()));
@@ -137,11 +139,11 @@ TEST_F(NsViewFunctionsTest, ShowHideAndShowInAnotherParent) {
 TEST_F(NsViewFunctionsTest, DeleteTwiceReleasesTheViewOnce) {
   for (bool concurrent : {false, true}) {
     SCOPED_TRACE(concurrent ? "from two threads at once" : "one after another");
-    ScopedTypeRef<NSView*> parent = NewParentView();
+    MainThreadRef<NSView*> parent = NewParent();
     const int64_t id = create_ns_view(0, 0, 10, 10);
     set_ns_view_layer(id, 4, false, 1.0f);
     show_ns_view(HandleOf(parent.get()), id);
-    ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(id);
+    MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
     ASSERT_TRUE(WaitForMainQueue());
     ScopedTypeRef<CALayerHost*> host = LayerHostOf(id);
     ASSERT_TRUE(host);
@@ -163,7 +165,7 @@ TEST_F(NsViewFunctionsTest, DeleteTwiceReleasesTheViewOnce) {
       delete_ns_view(id);
       delete_ns_view(id);
     }
-    EXPECT_FALSE(ViewOf(id));
+    EXPECT_FALSE(ViewRef(id));
     ASSERT_TRUE(WaitForMainQueue());
     // Only the test's reference is left; the host left the tree and its
     // holder is gone.
@@ -185,7 +187,7 @@ TEST_F(NsViewFunctionsTest, AViewDeletedAsSoonAsItExistsLeavesNoHolder) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int64_t id = first; id < first + kViews; ++id) {
-      while (!ViewOf(id) && std::chrono::steady_clock::now() < deadline) {
+      while (!ViewRef(id) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
       }
       delete_ns_view(id);
@@ -207,7 +209,7 @@ TEST_F(NsViewFunctionsTest, SameContextIdAgainTouchesNothing) {
   ASSERT_TRUE(host);
   set_ns_view_layer(id, 7, true, 2.0f);
   ASSERT_TRUE(WaitForMainQueue());
-  ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(id);
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
   EXPECT_EQ(std::vector<CALayer*>{host.get()}, Sublayers(view->layer()));
   EXPECT_EQ(host.get(), LayerHostOf(id).get());
   // The border was not given, even though this call asked for it.
@@ -223,7 +225,7 @@ TEST_F(NsViewFunctionsTest, AnotherContextReplacesTheHostAndKeepsTheBorder) {
   set_ns_view_layer(id, 8, false, 1.0f);
   ASSERT_TRUE(WaitForMainQueue());
 
-  ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(id);
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
   ScopedTypeRef<CALayerHost*> host = LayerHostOf(id);
   ASSERT_TRUE(host);
   EXPECT_EQ(std::vector<CALayer*>{host.get()}, Sublayers(view->layer()));
@@ -255,7 +257,7 @@ TEST_F(NsViewFunctionsTest, HostMovesToTheTopLeftCornerOfNewBounds) {
   ScopedTypeRef<CALayerHost*> host = LayerHostOf(id);
   ASSERT_TRUE(host);
   EXPECT_EQ(CGPointMake(0, 150), host->position());
-  ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(id);
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
   EXPECT_EQ(NSMakeRect(30, 40, 200, 150), view->frame());
   EXPECT_TRUE(view->needsDisplay());
   // One transaction for the host, one for the move.
@@ -263,6 +265,55 @@ TEST_F(NsViewFunctionsTest, HostMovesToTheTopLeftCornerOfNewBounds) {
   ASSERT_EQ(2u, transactions.size());
   EXPECT_TRUE(transactions[1].disables_actions);
   EXPECT_EQ(1u, transactions[1].layer_changes);
+}
+
+TEST_F(NsViewFunctionsTest, ShowingMovesTheHostToTheTopLeftCorner) {
+  const int64_t id = create_ns_view(0, 0, 100, 100);
+  set_ns_view_layer(id, 5, false, 1.0f);
+  MainThreadRef<NSView*> parent = NewParent();
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
+  // Resized by AppKit, not through set_ns_view_bounds: the host stays where
+  // it was until the view is shown.
+  RunOnMainThread([&view] { view->setFrame(NSMakeRect(0, 0, 100, 70)); });
+  ScopedTypeRef<CALayerHost*> host = LayerHostOf(id);
+  ASSERT_TRUE(host);
+  ASSERT_EQ(CGPointMake(0, 100), host->position());
+  platform_testing::ClearTransactions();
+
+  show_ns_view(HandleOf(parent.get()), id);
+  ASSERT_TRUE(WaitForMainQueue());
+  EXPECT_EQ(parent.get(), view->superview());
+  EXPECT_EQ(CGPointMake(0, 70), host->position());
+  std::vector<TransactionRecord> transactions = CommittedTransactions();
+  ASSERT_EQ(1u, transactions.size());
+  EXPECT_TRUE(transactions[0].on_main_thread);
+  EXPECT_TRUE(transactions[0].disables_actions);
+  EXPECT_EQ(1u, transactions[0].layer_changes);
+}
+
+TEST_F(NsViewFunctionsTest, WithoutAHostShowAndBoundsCommitAnEmptyTransaction) {
+  MainThreadRef<NSView*> parent = NewParent();
+  const int64_t id = create_ns_view(0, 0, 100, 100);
+  ASSERT_TRUE(HasLayerHostHolder(id));
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+  } const cases[] = {
+      {"show_ns_view", [&] { show_ns_view(HandleOf(parent.get()), id); }},
+      {"set_ns_view_bounds", [id] { set_ns_view_bounds(id, 1, 2, 30, 40); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_testing::ClearTransactions();
+    c.call();
+    ASSERT_TRUE(WaitForMainQueue());
+    EXPECT_FALSE(LayerHostOf(id));
+    std::vector<TransactionRecord> transactions = CommittedTransactions();
+    ASSERT_EQ(1u, transactions.size());
+    EXPECT_TRUE(transactions[0].on_main_thread);
+    EXPECT_TRUE(transactions[0].disables_actions);
+    EXPECT_EQ(0u, transactions[0].layer_changes);
+  }
 }
 
 TEST_F(NsViewFunctionsTest,
@@ -283,7 +334,7 @@ TEST_F(NsViewFunctionsTest,
 
 TEST_F(NsViewFunctionsTest, UnhidingClearsTheLayersHiddenFlagOnTheMainThread) {
   const int64_t id = create_ns_view(0, 0, 10, 10);
-  ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(id);
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
   CALayer* layer = view->layer();
   RunOnMainThread([&] {
     view->setHidden(true);

@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<size_t> g_view_changes_off_main_thread{0};
+std::atomic<size_t> g_view_deallocations_off_main_thread{0};
 
 }  // namespace
 
@@ -18,4 +19,14 @@ void CheckViewChangeThread() {
 
 size_t ViewChangesOffMainThreadCount() {
   return g_view_changes_off_main_thread.load();
+}
+
+void CheckViewDeallocationThread() {
+  if (pthread_main_np() != 1) {
+    g_view_deallocations_off_main_thread.fetch_add(1);
+  }
+}
+
+size_t ViewDeallocationsOffMainThreadCount() {
+  return g_view_deallocations_off_main_thread.load();
 }

@@ -1,5 +1,5 @@
-// The stand-in's record of AppKit calls made off the main thread; read
-// through platform/testing/appkit.h.
+// The stand-in's record of AppKit calls and deallocations made off the main
+// thread; read through platform/testing/appkit.h.
 
 #ifndef PLATFORM_APPKIT_APPKIT_CHECKS_H_
 #define PLATFORM_APPKIT_APPKIT_CHECKS_H_
@@ -10,5 +10,11 @@
 void CheckViewChangeThread();
 
 size_t ViewChangesOffMainThreadCount();
+
+// Counts a view's deallocation when it does not happen on the main thread:
+// AppKit requires that views are released there.
+void CheckViewDeallocationThread();
+
+size_t ViewDeallocationsOffMainThreadCount();
 
 #endif  // PLATFORM_APPKIT_APPKIT_CHECKS_H_

@@ -13,6 +13,7 @@ Mutex NSView::mutex_;
 NSView::NSView() = default;
 
 NSView::~NSView() {
+  CheckViewDeallocationThread();
   // A view in a superview is retained by it, so only the subviews can still
   // point here.
   std::vector<ScopedTypeRef<NSView*>> subviews;
@@ -41,7 +42,9 @@ NSRect NSView::frame() const {
 
 void NSView::setFrame(NSRect frame) {
   CheckViewChangeThread();
+  // Released after the geometry lock.
   ScopedTypeRef<CALayer*> layer;
+  MutexLock geometry_lock(&geometry_mutex_);
   NSRect bounds;
   {
     MutexLock lock(&mutex_);
@@ -121,6 +124,8 @@ void NSView::setWantsLayer(bool wants_layer) {
     std::swap(layer_, layer);
     return;
   }
+  // A frame set meanwhile would not reach the new layer.
+  MutexLock geometry_lock(&geometry_mutex_);
   NSRect frame;
   NSRect bounds;
   {

@@ -41,8 +41,10 @@ enum NSViewLayerContentsPlacement : NSInteger {
 // views on the caller's thread). Changes to the view tree, the frame, the
 // hidden state and the display state belong on the main thread, as AppKit
 // requires; the stand-in performs them from any thread but counts those made
-// elsewhere (platform_testing::ViewChangesOffMainThread). Every method is
-// thread-safe.
+// elsewhere (platform_testing::ViewChangesOffMainThread). Likewise the last
+// release of a view belongs on the main thread; the stand-in counts the
+// views deallocated elsewhere (ViewDeallocationsOffMainThread). Every method
+// is thread-safe.
 //
 // The backing layer is the view's own: the stand-in does not put it into the
 // superview's layer, and the view's hidden state does not change the layer's
@@ -104,6 +106,11 @@ class NSView : public NSObject {
   // need no lock order. It is never held while the view calls out (layers,
   // releases, the notifications).
   static Mutex mutex_;
+  // Held across a change of the frame and the matching change of the
+  // backing layer (setFrame, and setWantsLayer making the layer), so that
+  // concurrent calls leave both from the same call. Taken before mutex_ and
+  // the layer's lock; nothing is released while it is held.
+  Mutex geometry_mutex_ ACQUIRED_BEFORE(mutex_);
 
   // Takes this view out of its superview's list; the caller releases the
   // returned reference after unlocking.

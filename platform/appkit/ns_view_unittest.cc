@@ -1,5 +1,7 @@
 #include "platform/appkit/ns_view.h"
 
+#include <barrier>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -124,6 +126,56 @@ TEST_F(NSViewTest, ChangesOffTheMainThreadAreCounted) {
   child->setHidden(true);
   child->removeFromSuperview();
   EXPECT_EQ(5u, platform_testing::ViewChangesOffMainThread());
+}
+
+TEST_F(NSViewTest, ConcurrentFramesLeaveTheViewAndItsLayerFromOneCall) {
+  // The stand-in is thread-safe inside even where AppKit wants the main
+  // thread: two threads set frames at once, round after round, and the view
+  // and its layer must end up with the frame of the same call.
+  ScopedTypeRef<NSView*> view = NewView(NSMakeRect(0, 0, 1, 1));
+  view->setWantsLayer(true);
+  constexpr int kRounds = 10000;
+  std::barrier round(3);
+  auto set_frames = [&](NSRect frame) {
+    for (int i = 0; i < kRounds; ++i) {
+      round.arrive_and_wait();
+      view->setFrame(frame);
+      round.arrive_and_wait();
+    }
+  };
+  std::thread first(set_frames, NSMakeRect(1, 2, 30, 40));
+  std::thread second(set_frames, NSMakeRect(5, 6, 70, 80));
+  int mixed = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    round.arrive_and_wait();
+    round.arrive_and_wait();
+    const NSRect frame = view->frame();
+    if (view->layer()->bounds() != view->bounds() ||
+        view->layer()->position() != frame.origin) {
+      ++mixed;
+    }
+  }
+  first.join();
+  second.join();
+  EXPECT_EQ(0, mixed) << "rounds that left the view and its layer from "
+                         "different calls";
+}
+
+TEST_F(NSViewTest, DeallocationsOffTheMainThreadAreCounted) {
+  ScopedTypeRef<NSView*> on_main = NewView(NSMakeRect(0, 0, 10, 10));
+  RunOnMainThread([&on_main] { on_main.reset(); });
+  EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
+
+  // A retain and release that is not the last one is no deallocation.
+  ScopedTypeRef<NSView*> parent = NewView(NSMakeRect(0, 0, 10, 10));
+  ScopedTypeRef<NSView*> child = NewView(NSMakeRect(0, 0, 5, 5));
+  RunOnMainThread([&] { parent->addSubview(child.get()); });
+  child.reset();
+  EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
+  // The parent takes its subview with it: two views, both off the main
+  // thread.
+  parent.reset();
+  EXPECT_EQ(2u, platform_testing::ViewDeallocationsOffMainThread());
 }
 
 TEST_F(NSViewTest, LightGrayIsOneSharedColour) {

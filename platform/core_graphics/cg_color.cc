@@ -22,25 +22,6 @@ const CGFloat* CGColorGetComponents(CGColorRef color) {
   return color->components();
 }
 
-bool CGColorEqualToColor(CGColorRef a, CGColorRef b) {
-  if (a == b) {
-    return true;
-  }
-  if (!a || !b) {
-    return false;
-  }
-  for (int i = 0; i < 4; ++i) {
-    if (a->components()[i] != b->components()[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-CGColorRef CGColorRetain(CGColorRef color) {
-  return RetainIfNotNull(color);
-}
-
 void CGColorRelease(CGColorRef color) {
   ReleaseIfNotNull(color);
 }

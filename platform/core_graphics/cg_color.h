@@ -32,9 +32,7 @@ CGColorRef CGColorCreateSRGB(CGFloat red,
 // The four components, red, green, blue and alpha.
 size_t CGColorGetNumberOfComponents(CGColorRef color);
 const CGFloat* CGColorGetComponents(CGColorRef color);
-bool CGColorEqualToColor(CGColorRef a, CGColorRef b);
 // Null-safe.
-CGColorRef CGColorRetain(CGColorRef color);
 void CGColorRelease(CGColorRef color);
 
 #endif  // PLATFORM_CORE_GRAPHICS_CG_COLOR_H_

@@ -14,14 +14,6 @@ CGColorSpaceModel CGColorSpaceGetModel(CGColorSpaceRef space) {
   return space->model();
 }
 
-size_t CGColorSpaceGetNumberOfComponents(CGColorSpaceRef space) {
-  return space->model() == kCGColorSpaceModelRGB ? 3 : 1;
-}
-
-CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space) {
-  return RetainIfNotNull(space);
-}
-
 void CGColorSpaceRelease(CGColorSpaceRef space) {
   ReleaseIfNotNull(space);
 }

@@ -31,9 +31,7 @@ using CGColorSpaceRef = CGColorSpace*;
 // A new device RGB colour space with one reference for the caller.
 CGColorSpaceRef CGColorSpaceCreateDeviceRGB();
 CGColorSpaceModel CGColorSpaceGetModel(CGColorSpaceRef space);
-size_t CGColorSpaceGetNumberOfComponents(CGColorSpaceRef space);
 // Null-safe.
-CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space);
 void CGColorSpaceRelease(CGColorSpaceRef space);
 
 #endif  // PLATFORM_CORE_GRAPHICS_CG_COLOR_SPACE_H_

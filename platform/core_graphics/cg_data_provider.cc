@@ -32,10 +32,6 @@ CFDataRef CGDataProviderCopyData(CGDataProviderRef provider) {
       std::vector<uint8_t>(first, first + provider->size()));
 }
 
-CGDataProviderRef CGDataProviderRetain(CGDataProviderRef provider) {
-  return RetainIfNotNull(provider);
-}
-
 void CGDataProviderRelease(CGDataProviderRef provider) {
   ReleaseIfNotNull(provider);
 }

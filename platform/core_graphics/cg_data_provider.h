@@ -48,7 +48,6 @@ CGDataProviderRef CGDataProviderCreateWithData(
 // A copy of the provider's bytes, with one reference for the caller.
 CFDataRef CGDataProviderCopyData(CGDataProviderRef provider);
 // Null-safe.
-CGDataProviderRef CGDataProviderRetain(CGDataProviderRef provider);
 void CGDataProviderRelease(CGDataProviderRef provider);
 
 #endif  // PLATFORM_CORE_GRAPHICS_CG_DATA_PROVIDER_H_

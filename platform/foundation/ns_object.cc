@@ -23,6 +23,8 @@ void NSObject::release() const {
   // acq_rel: every write made under another reference happens before the
   // destructor that the last release runs.
   NSUInteger before = retain_count_.fetch_sub(1, std::memory_order_acq_rel);
+  // A best effort only: an over-release reads the memory of a deleted
+  // object, which may hold anything by now.
   if (before == 0) {
     fprintf(stderr, "platform: release of a deallocated object %p\n",
             static_cast<const void*>(this));

@@ -15,8 +15,11 @@ using NSInteger = long;
 // `Create` or `Copy` function, or `new`); `retain` adds one, `release` drops
 // one and deletes the object at zero, on the releasing thread. `autorelease`
 // hands one reference to the current thread's autorelease pool. All of these
-// may be called from any thread. Releasing an object that has no reference
-// left aborts the process: it is a use after free.
+// may be called from any thread. Releasing more often than retained is a use
+// after free, since the object was deleted at its last release:
+// AddressSanitizer reports it (preset asan). Without it the release aborts
+// only when it happens to find a count of 0 in the freed memory, which it
+// cannot rely on.
 //
 // Objects are made only on the heap, through `alloc` (or the stand-in's own
 // factories), and deleted only by `release`.

@@ -9,51 +9,24 @@
 
 #include "gtest/gtest.h"
 #include "native/base/scoped_fd.h"
-#include "platform/foundation/autorelease_pool.h"
-#include "platform/foundation/ns_number.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
 #include "platform/testing/ports.h"
+#include "platform/testing/surfaces.h"
 
 namespace {
 
+using platform_testing::IOSurfaceProperties;
+using platform_testing::NewIOSurface;
 using platform_testing::SendRightReferences;
 
 constexpr OSType kBGRA = 0x42475241;
 
-struct Properties {
-  long long width = 0;
-  long long height = 0;
-  long long bytes_per_element = -1;  // -1: not given
-  long long bytes_per_row = -1;
-  long long pixel_format = -1;
-};
-
-ScopedTypeRef<IOSurfaceRef> Create(const Properties& p) {
-  ScopedAutoreleasePool pool;
-  std::vector<NSObject*> keys = {kIOSurfaceWidth, kIOSurfaceHeight};
-  std::vector<NSObject*> values = {NSNumber::numberWithLongLong(p.width),
-                                   NSNumber::numberWithLongLong(p.height)};
-  auto add = [&](NSString* key, long long value) {
-    if (value != -1) {
-      keys.push_back(key);
-      values.push_back(NSNumber::numberWithLongLong(value));
-    }
-  };
-  add(kIOSurfaceBytesPerElement, p.bytes_per_element);
-  add(kIOSurfaceBytesPerRow, p.bytes_per_row);
-  add(kIOSurfacePixelFormat, p.pixel_format);
-  NSDictionary* properties = NSDictionary::dictionaryWithObjects(
-      values.data(), keys.data(), keys.size());
-  return ScopedTypeRef<IOSurfaceRef>(IOSurfaceCreate(properties),
-                                     OwnershipPolicy::kAssume);
-}
-
 TEST(IOSurfaceTest, CreateTakesItsGeometryFromTheProperties) {
   struct Case {
     const char* what;
-    Properties properties;
+    IOSurfaceProperties properties;
     bool made;
     size_t bytes_per_element = 0;
     size_t bytes_per_row = 0;
@@ -69,7 +42,7 @@ TEST(IOSurfaceTest, CreateTakesItsGeometryFromTheProperties) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedTypeRef<IOSurfaceRef> surface = Create(c.properties);
+    ScopedTypeRef<IOSurfaceRef> surface = NewIOSurface(c.properties);
     ASSERT_EQ(c.made, static_cast<bool>(surface));
     if (!surface) {
       continue;
@@ -88,7 +61,7 @@ TEST(IOSurfaceTest, CreateTakesItsGeometryFromTheProperties) {
 }
 
 TEST(IOSurfaceTest, PortNamesTheSameMemoryAndLookupKeepsTheRight) {
-  ScopedTypeRef<IOSurfaceRef> surface = Create({4, 2, 4, 16, kBGRA});
+  ScopedTypeRef<IOSurfaceRef> surface = NewIOSurface({4, 2, 4, 16, kBGRA});
   ASSERT_TRUE(surface);
   memset(IOSurfaceGetBaseAddress(surface.get()), 0x5A, 32);
 

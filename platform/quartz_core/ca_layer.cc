@@ -25,12 +25,6 @@ T RetainAutoreleased(const ScopedTypeRef<T>& object) {
 
 Mutex CALayer::tree_mutex_;
 
-CALayer* CALayer::layer() {
-  CALayer* layer = alloc<CALayer>();
-  layer->autorelease();
-  return layer;
-}
-
 CALayer::CALayer() = default;
 
 CALayer::~CALayer() {

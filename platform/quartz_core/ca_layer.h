@@ -33,9 +33,6 @@ enum : CAAutoresizingMask {
 // the calling thread.
 class CALayer : public NSObject {
  public:
-  // [CALayer layer]: a new autoreleased layer.
-  static CALayer* layer();
-
   CALayer();
   CALayer* init() { return this; }
 

@@ -43,6 +43,9 @@ std::vector<OpenTransaction>& ThreadTransactions() {
 
 void TransactionLog::AddCommitted(const TransactionRecord& record) {
   MutexLock lock(&mutex_);
+  if (committed_.size() == platform_testing::kMaxRecordedTransactions) {
+    committed_.pop_front();
+  }
   committed_.push_back(record);
 }
 
@@ -53,7 +56,7 @@ void TransactionLog::AddUnmatchedCommit() {
 
 std::vector<TransactionRecord> TransactionLog::Committed() {
   MutexLock lock(&mutex_);
-  return committed_;
+  return std::vector<TransactionRecord>(committed_.begin(), committed_.end());
 }
 
 size_t TransactionLog::UnmatchedCommits() {
@@ -112,21 +115,6 @@ void CATransaction::setValue(const NSObject* value, NSString* key) {
   }
   values.emplace_back(ScopedTypeRef<NSString*>(key, OwnershipPolicy::kRetain),
                       std::move(held));
-}
-
-const NSObject* CATransaction::valueForKey(NSString* key) {
-  std::vector<OpenTransaction>& transactions = ThreadTransactions();
-  return transactions.empty() ? nullptr : transactions.back().ValueForKey(key);
-}
-
-void CATransaction::setDisableActions(bool disable) {
-  setValue(NSNumber::numberWithBool(disable), kCATransactionDisableActions);
-}
-
-bool CATransaction::disableActions() {
-  const auto* value =
-      dynamic_cast<const NSNumber*>(valueForKey(kCATransactionDisableActions));
-  return value && value->boolValue();
 }
 
 void NoteLayerChange() {

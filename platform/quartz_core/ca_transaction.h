@@ -1,6 +1,6 @@
 // CATransaction: explicit transactions, nested per thread. The stand-in
-// records every committed transaction for tests (platform/testing/
-// transactions.h).
+// records the most recent committed transactions for tests (platform/
+// testing/transactions.h).
 
 #ifndef PLATFORM_QUARTZ_CORE_CA_TRANSACTION_H_
 #define PLATFORM_QUARTZ_CORE_CA_TRANSACTION_H_
@@ -27,13 +27,6 @@ class CATransaction {
   // setValue:forKey: on the innermost open transaction of this thread, which
   // retains both; ignored when none is open.
   static void setValue(const NSObject* value, NSString* key);
-  // valueForKey: of the innermost open transaction; nil when none is open or
-  // the key has no value.
-  static const NSObject* valueForKey(NSString* key);
-
-  // The value of kCATransactionDisableActions as a boolean.
-  static void setDisableActions(bool disable);
-  static bool disableActions();
 };
 
 #endif  // PLATFORM_QUARTZ_CORE_CA_TRANSACTION_H_

@@ -19,16 +19,14 @@ TEST(CATransactionTest, RecordsEachCommitWithItsDepthAndDisabledActions) {
   CATransaction::begin();
   CATransaction::begin();
   CATransaction::setValue(kCFBooleanTrue, kCATransactionDisableActions);
-  EXPECT_TRUE(CATransaction::disableActions());
   CATransaction::commit();
-  // The outer transaction has values of its own.
-  EXPECT_FALSE(CATransaction::disableActions());
   CATransaction::commit();
 
   std::vector<TransactionRecord> records = CommittedTransactions();
   ASSERT_EQ(2u, records.size());
   EXPECT_EQ(2u, records[0].depth);
   EXPECT_TRUE(records[0].disables_actions);
+  // The outer transaction has values of its own.
   EXPECT_EQ(1u, records[1].depth);
   EXPECT_FALSE(records[1].disables_actions);
   for (const TransactionRecord& record : records) {
@@ -59,11 +57,11 @@ TEST(CATransactionTest, LayerChangesCountInTheInnermostOpenTransaction) {
 
 TEST(CATransactionTest, EachThreadHasItsOwnTransactions) {
   CATransaction::begin();
-  CATransaction::setDisableActions(true);
-  // Another thread neither sees this transaction nor can commit it.
+  CATransaction::setValue(kCFBooleanTrue, kCATransactionDisableActions);
+  // Another thread can neither commit this transaction nor set its values.
   std::thread([] {
-    EXPECT_FALSE(CATransaction::disableActions());
     CATransaction::commit();
+    CATransaction::setValue(kCFBooleanFalse, kCATransactionDisableActions);
   }).join();
   EXPECT_EQ(1u, platform_testing::UnmatchedCommits());
   EXPECT_EQ(1u, platform_testing::OpenTransactions());
@@ -82,11 +80,27 @@ TEST(CATransactionTest, EachThreadHasItsOwnTransactions) {
   EXPECT_EQ(0u, platform_testing::OpenTransactions());
 }
 
+TEST(CATransactionTest, OnlyTheMostRecentCommitsAreKept) {
+  using platform_testing::kMaxRecordedTransactions;
+  for (size_t i = 0; i < kMaxRecordedTransactions + 10; ++i) {
+    CATransaction::begin();
+    CATransaction::commit();
+  }
+  // The newest two: an inner transaction, then its outer one.
+  CATransaction::begin();
+  CATransaction::begin();
+  CATransaction::commit();
+  CATransaction::commit();
+  std::vector<TransactionRecord> records = CommittedTransactions();
+  ASSERT_EQ(kMaxRecordedTransactions, records.size());
+  EXPECT_EQ(2u, records[records.size() - 2].depth);
+  EXPECT_EQ(1u, records.back().depth);
+  EXPECT_EQ(0u, platform_testing::UnmatchedCommits());
+}
+
 TEST(CATransactionTest, ValuesOutsideATransactionAreIgnored) {
   CATransaction::setValue(kCFBooleanTrue, kCATransactionDisableActions);
-  EXPECT_EQ(nullptr, CATransaction::valueForKey(kCATransactionDisableActions));
   CATransaction::begin();
-  EXPECT_FALSE(CATransaction::disableActions());
   CATransaction::commit();
   ASSERT_EQ(1u, CommittedTransactions().size());
   EXPECT_FALSE(CommittedTransactions()[0].disables_actions);

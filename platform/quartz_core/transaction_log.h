@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include <atomic>
+#include <deque>
 #include <vector>
 
 #include "native/base/mutex.h"
@@ -16,6 +17,7 @@
 // Thread-safe.
 class TransactionLog {
  public:
+  // Keeps the last platform_testing::kMaxRecordedTransactions records.
   void AddCommitted(const platform_testing::TransactionRecord& record);
   void AddUnmatchedCommit();
   std::vector<platform_testing::TransactionRecord> Committed();
@@ -26,8 +28,7 @@ class TransactionLog {
 
  private:
   Mutex mutex_;
-  std::vector<platform_testing::TransactionRecord> committed_
-      GUARDED_BY(mutex_);
+  std::deque<platform_testing::TransactionRecord> committed_ GUARDED_BY(mutex_);
   size_t unmatched_commits_ GUARDED_BY(mutex_) = 0;
 };
 

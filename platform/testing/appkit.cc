@@ -8,4 +8,8 @@ size_t ViewChangesOffMainThread() {
   return ViewChangesOffMainThreadCount();
 }
 
+size_t ViewDeallocationsOffMainThread() {
+  return ViewDeallocationsOffMainThreadCount();
+}
+
 }  // namespace platform_testing

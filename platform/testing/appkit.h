@@ -11,6 +11,10 @@ namespace platform_testing {
 // other than the main thread since the process started.
 size_t ViewChangesOffMainThread();
 
+// Views (NSView and its subclasses) deallocated on a thread other than the
+// main thread since the process started.
+size_t ViewDeallocationsOffMainThread();
+
 }  // namespace platform_testing
 
 #endif  // PLATFORM_TESTING_APPKIT_H_

@@ -35,6 +35,10 @@ void RunOnMainThread(std::function<void()> closure) {
   }
 }
 
+void ReleaseOnMainThread(const NSObject* object) {
+  RunOnMainThread([object] { object->release(); });
+}
+
 bool WaitForMainQueue(std::chrono::milliseconds timeout) {
   if (pthread_main_np() == 1) {
     return false;

@@ -9,6 +9,8 @@
 
 #include "native/base/mutex.h"
 #include "native/base/thread_annotations.h"
+#include "platform/foundation/ns_object.h"
+#include "platform/foundation/scoped_typeref.h"
 
 namespace platform_testing {
 
@@ -27,6 +29,23 @@ void RunOnMainThread(std::function<void()> closure);
 // when called on the main thread (which cannot wait for itself).
 [[nodiscard]] bool WaitForMainQueue(
     std::chrono::milliseconds timeout = kMainThreadTimeout);
+
+// Drops one reference of `object` on the main thread, after every block
+// posted before, and returns once it has: views must be released there. On
+// the main thread itself at once. Not while a MainThreadPause holds the main
+// thread.
+void ReleaseOnMainThread(const NSObject* object);
+
+// A ScopedTypeRef that drops its reference with ReleaseOnMainThread: a test's
+// own reference to a view.
+template <typename T>
+struct MainThreadReleaseTraits {
+  static constexpr T InvalidValue() { return nullptr; }
+  static void Retain(T object) { object->retain(); }
+  static void Release(T object) { ReleaseOnMainThread(object); }
+};
+template <typename T>
+using MainThreadRef = ScopedTypeRef<T, MainThreadReleaseTraits<T>>;
 
 // Holds the main thread inside one block, so that a test can post work and
 // see that it has not run yet. The constructor returns once the main thread

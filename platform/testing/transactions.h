@@ -25,8 +25,14 @@ struct TransactionRecord {
   size_t layer_changes = 0;
 };
 
-// Every transaction committed since the process started (or since
-// ClearTransactions), in commit order, on all threads.
+// How many committed transactions the stand-in keeps: the most recent ones,
+// so that a long-running program does not grow without limit. Far more than
+// any test commits.
+inline constexpr size_t kMaxRecordedTransactions = 4096;
+
+// The transactions committed since the process started (or since
+// ClearTransactions), in commit order, on all threads; only the last
+// kMaxRecordedTransactions of them.
 std::vector<TransactionRecord> CommittedTransactions();
 // Commits made on a thread with no open transaction.
 size_t UnmatchedCommits();

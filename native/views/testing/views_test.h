@@ -14,11 +14,14 @@
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/quartz_core/ca_layer_host.h"
+#include "platform/testing/main_thread.h"
 
 // Each test runs in a process of its own, so view ids start at 1 and the maps
 // start empty. TearDown waits for the main queue and then expects that no
-// view was changed off the main thread and that every transaction was
-// committed on the thread that began it.
+// view was changed or deallocated off the main thread and that every
+// transaction was committed on the thread that began it. The test's own
+// references to views release on the main thread (MainThreadRef), so that
+// they are never what deallocates a view elsewhere.
 class ViewsTest : public testing::Test {
  protected:
   void TearDown() override;
@@ -32,9 +35,19 @@ class ViewsTest : public testing::Test {
   static ScopedTypeRef<CALayerHost*> LayerHostOf(int64_t view_id);
 
   // The registered view of `view_id`, retained; null when there is none.
-  static ScopedTypeRef<IOSurfaceNSView*> ViewOf(int64_t view_id);
+  static platform_testing::MainThreadRef<IOSurfaceNSView*> ViewRef(
+      int64_t view_id);
   // A new plain view to be a parent, and its handle for show_ns_view.
+  static platform_testing::MainThreadRef<NSView*> NewParent();
+
+  // The same two as plain references, released on the thread that drops
+  // them. Such a release may be the one that deallocates a view off the main
+  // thread, so TearDown does not count deallocations in a test that took
+  // one. Kept for the tests that still hold plain references; new tests use
+  // the two above.
+  static ScopedTypeRef<IOSurfaceNSView*> ViewOf(int64_t view_id);
   static ScopedTypeRef<NSView*> NewParentView();
+
   static int64_t HandleOf(NSView* view);
 
  private:
