@@ -7,11 +7,11 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +21,8 @@
 #include "engine_logging/logging_test_util.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "native/base/testing/thread_state.h"
+#include "native/base/testing/wait_until.h"
 
 namespace logging {
 namespace {
@@ -36,8 +38,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::Not;
-
-constexpr auto kTimeout = std::chrono::seconds(10);
 
 // The settings the library's load hook passes.
 LoggingSettings LoadHookSettings() {
@@ -58,34 +58,6 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-// Waits until the thread sleeps in the kernel (state "S" in its stat line).
-bool WaitUntilThreadSleeps(pid_t tid) {
-  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
-  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::string stat = ReadFile(path);
-    size_t name_end = stat.rfind(')');
-    if (name_end != std::string::npos && name_end + 2 < stat.size() &&
-        stat[name_end + 2] == 'S') {
-      return true;
-    }
-    std::this_thread::yield();
-  }
-  return false;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 TEST(LoggingTest, BuiltInDestinationIsStandardErrorOnly) {
@@ -317,12 +289,13 @@ TEST(LoggingTest, LockModeDecidesWhetherWritesTakeTheFileLock) {
       written = true;
     });
     if (locking == LOCK_LOG_FILE) {
-      EXPECT_TRUE(WaitFor([&] { return writer_tid != 0; }));
-      EXPECT_TRUE(WaitUntilThreadSleeps(writer_tid));
+      EXPECT_TRUE(WaitUntil([&] {
+        return writer_tid != 0 && ThreadSleepsInSyscall(writer_tid, SYS_flock);
+      }));
       EXPECT_FALSE(written);
       EXPECT_EQ("", ReadFile(path));
     } else {
-      EXPECT_TRUE(WaitFor([&] { return written.load(); }));
+      EXPECT_TRUE(WaitUntil([&] { return written.load(); }));
     }
     flock(other, LOCK_UN);
     writer.join();
@@ -425,13 +398,14 @@ TEST(LoggingTest, StandardErrorGetsEveryByteDespiteSignals) {
     writer_tid = gettid();
     LOG(ERROR) << message;
   });
-  EXPECT_TRUE(WaitFor([&] { return writer_tid != 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return writer_tid != 0; }));
 
   std::string received;
   auto interrupt = [&](int count) {
-    EXPECT_TRUE(WaitUntilThreadSleeps(writer_tid));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ThreadSleepsInSyscall(writer_tid, SYS_write); }));
     pthread_kill(writer.native_handle(), SIGUSR1);
-    EXPECT_TRUE(WaitFor([&] { return g_signals >= count; }));
+    EXPECT_TRUE(WaitUntil([&] { return g_signals >= count; }));
   };
   // Nothing written yet: the write fails with EINTR.
   interrupt(1);
@@ -441,7 +415,7 @@ TEST(LoggingTest, StandardErrorGetsEveryByteDespiteSignals) {
   ssize_t drained = read(read_end, room.data(), room.size());
   EXPECT_GT(drained, 0);
   received.append(room.data(), std::max<ssize_t>(drained, 0));
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     int queued = 0;
     ioctl(read_end, FIONREAD, &queued);
     return static_cast<size_t>(queued) == capacity;

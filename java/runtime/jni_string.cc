@@ -20,7 +20,10 @@ const char* JniString::c_str() {
   if (!env || !str) {
     return nullptr;
   }
-  if (!utf) {
+  // No JNI call may be made while an exception is pending, such as the
+  // OutOfMemoryError of a fetch that failed: the fetch is tried again only
+  // once the Java side has dealt with it.
+  if (!utf && !env->ExceptionCheck()) {
     utf = env->GetStringUTFChars(str, /*isCopy=*/nullptr);
   }
   return utf;

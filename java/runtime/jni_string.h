@@ -17,7 +17,8 @@
 // wrapper is destroyed. The wrapper never deletes the jstring, whoever made
 // it: a string made from text is a local reference of the current native
 // call, so Get() may be returned to Java after the wrapper is gone. No Java
-// exception is looked at or cleared here.
+// exception is cleared here; one that is pending only keeps the characters
+// from being fetched.
 class JniString {
  public:
   // Makes a Java string of `text` with NewStringUTF; the VM reads the bytes as
@@ -37,9 +38,9 @@ class JniString {
   jstring Get() const { return str; }
 
   // The Java string's characters, NUL-terminated, valid until the wrapper is
-  // destroyed; null for a null string or when the VM cannot give them (out of
-  // memory, with its exception pending), in which case the next call tries
-  // again.
+  // destroyed; null for a null string, while a Java exception is pending, or
+  // when the VM cannot give them (out of memory, which leaves its exception
+  // pending). A later call, with no exception pending, tries again.
   const char* c_str();
 
   // Exactly GetStringUTFLength bytes of the characters, without the

@@ -25,7 +25,11 @@ void WatchStringFunctions(JNINativeInterface_& table) {
                                jboolean* is_copy) -> const char* {
     ++g_calls.gets;
     if (g_calls.failures_to_give > 0) {
+      // As the VM fails: null, with an OutOfMemoryError pending.
       --g_calls.failures_to_give;
+      const JNINativeInterface_& vm = ScopedJniInterception::Original();
+      vm.ThrowNew(env, vm.FindClass(env, "java/lang/OutOfMemoryError"),
+                  "no memory for the characters");
       return nullptr;
     }
     return ScopedJniInterception::Original().GetStringUTFChars(env, str,
@@ -100,14 +104,24 @@ TEST_F(JniStringTest, CharactersAreFetchedOnceAndReleasedOnce) {
   EXPECT_EQ(std::vector<const char*>{first}, g_calls.released);
 }
 
-TEST_F(JniStringTest, AFailedFetchIsTriedAgainOnTheNextCall) {
+TEST_F(JniStringTest, AFailedFetchIsTriedAgainOnceNoExceptionIsPending) {
   jstring java = NewJavaString(u"text");
   ScopedJniInterception watch(env_, WatchStringFunctions);
   g_calls.failures_to_give = 2;
   {
     JniString string(env_, java);
     EXPECT_EQ(nullptr, string.c_str());
+    ASSERT_TRUE(env_->ExceptionCheck());
+    // While the failure's exception is pending, no JNI call is made.
+    EXPECT_EQ(nullptr, string.c_str());
     EXPECT_EQ("", string.ToStdString());
+    EXPECT_EQ(1, g_calls.gets);
+    EXPECT_TRUE(env_->ExceptionCheck());
+
+    env_->ExceptionClear();
+    EXPECT_EQ("", string.ToStdString());
+    EXPECT_EQ(2, g_calls.gets);
+    env_->ExceptionClear();
     EXPECT_STREQ("text", string.c_str());
     EXPECT_EQ("text", string.ToStdString());
     EXPECT_EQ(3, g_calls.gets);

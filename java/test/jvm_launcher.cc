@@ -42,17 +42,19 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Each step runs only when the one before succeeded: a failed one leaves
+  // an exception pending, and no JNI call but a few may follow it.
   int status = 1;
   jclass main_class = env->FindClass(main_class_name.c_str());
-  jclass string_class = env->FindClass("java/lang/String");
+  jclass string_class =
+      main_class ? env->FindClass("java/lang/String") : nullptr;
   jmethodID main_method =
-      main_class
+      string_class
           ? env->GetStaticMethodID(main_class, "main", "([Ljava/lang/String;)V")
           : nullptr;
   jobjectArray arguments =
-      main_method && string_class
-          ? env->NewObjectArray(argc - next, string_class, nullptr)
-          : nullptr;
+      main_method ? env->NewObjectArray(argc - next, string_class, nullptr)
+                  : nullptr;
   for (int i = 0; arguments && i < argc - next; ++i) {
     jstring argument = env->NewStringUTF(argv[next + i]);
     if (!argument) {

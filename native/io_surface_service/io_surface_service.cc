@@ -170,9 +170,13 @@ void IoSurfaceService::Run() {
       message.header.msgh_local_port = MACH_PORT_NULL;
       message.body.msgh_descriptor_count = 0;
       message.descriptor.name = MACH_PORT_NULL;
-      result =
-          mach_msg(&message.header, MACH_SEND_MSG, message.header.msgh_size, 0,
-                   MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
+      // Never waits: a peer that reads no replies must not hold this thread
+      // in a send that the receive right's destruction would not end, with
+      // the services' lock held by the destroying thread. A reply port whose
+      // queue is full gives MACH_SEND_TIMED_OUT, a reply failure like any.
+      result = mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
+                        message.header.msgh_size, 0, MACH_PORT_NULL,
+                        /*timeout=*/0, MACH_PORT_NULL);
       if (result == KERN_SUCCESS) {
         // A reply shorter than the message did not carry the name.
         if (carried != MACH_PORT_NULL &&
@@ -181,8 +185,9 @@ void IoSurfaceService::Run() {
         }
       } else {
         WriteFailure("Failed to send a reply: ", mach_error_string(result));
-        // The carried right stays. A reply right to a dead port went with
-        // the failed send; any other failure left it here.
+        // The carried right stays. A reply right that cannot take the reply
+        // (its port is dead, or it names no port) went with the failed send;
+        // any other failure left it here.
         if (result != MACH_SEND_INVALID_DEST) {
           ReleaseArrivedRight(reply_right);
         }

@@ -38,7 +38,8 @@ class IoSurfaceService {
   bool running() const { return thread.joinable(); }
 
  private:
-  // The receive thread's body: answers message 1, releases for message 2,
+  // The receive thread's body: answers message 1 (a reply that its port
+  // cannot queue at once fails instead of waiting), releases for message 2,
   // ignores others, until `stop` is set.
   void Run();
 

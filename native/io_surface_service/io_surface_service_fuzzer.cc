@@ -1,17 +1,21 @@
 // Fuzzes a running IOSurface service with arbitrary messages of 0 to 64
-// bytes, with and without a port descriptor and a reply port. After each
+// bytes, with and without a port descriptor and a reply port; the reply port
+// is one that the harness drains, a right that is no port, a port that is
+// dead, or a port that nobody drains, whose queue is full. After each
 // message the service must answer a message 1 of the harness (it neither
 // crashed nor hung), and the process must hold exactly the rights it held
 // before, apart from the one that the protocol keeps: the right that a
 // delivered message 1 carried, which the harness then gives back as the
 // engine would, with message 2 when it learnt the name from a reply.
 //
-// Input: one byte of choices (below), then the message's bytes.
+// Input: two bytes of choices (below), then the message's bytes.
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +31,7 @@
 #include "platform/foundation/ns_number.h"
 #include "platform/io_surface/io_surface.h"
 #include "platform/mach/bootstrap.h"
+#include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_error.h"
 #include "platform/mach/mach_port.h"
 #include "platform/testing/mach_ports.h"
@@ -36,13 +41,16 @@ namespace {
 constexpr size_t kMaxMessageSize = 64;
 constexpr mach_msg_timeout_t kAnswerTimeoutMs = 5000;
 
-// The choices byte.
+// The first choices byte.
 constexpr uint8_t kWithReplyPort = 1 << 0;
 constexpr uint8_t kReplyAsSendRight = 1 << 1;  // else a send-once right
 constexpr uint8_t kWithDescriptor = 1 << 2;
 constexpr int kDescriptorRightShift = 3;     // two bits: which right
 constexpr uint8_t kRegisterId = 1 << 5;      // msgh_id 1
 constexpr uint8_t kReleaseOwnName = 1 << 6;  // msgh_id 2 for a name here
+// The second: which reply port, in its two low bits.
+enum ReplyPort { kDrained, kNotAPort, kDeadPort, kUndrained };
+constexpr size_t kChoiceBytes = 2;
 
 [[noreturn]] void Fail(const char* what, kern_return_t result) {
   fprintf(stderr, "io_surface_service_fuzzer: %s: %s\n", what,
@@ -66,6 +74,37 @@ mach_port_t NewReceiveRight() {
       mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE, &port);
   if (result != KERN_SUCCESS) {
     Fail("allocate", result);
+  }
+  return port;
+}
+
+// A port whose every sender finds it dead, as when a peer shut it down; its
+// receive right stays here.
+mach_port_t NewDeadPort() {
+  const mach_port_t port = NewReceiveRight();
+  kern_return_t result = mach_port_insert_right(mach_task_self(), port, port,
+                                                MACH_MSG_TYPE_MAKE_SEND);
+  if (result != KERN_SUCCESS) {
+    Fail("insert right", result);
+  }
+  const int send_end = platform_mach_copy_send_right_descriptor(port);
+  if (send_end < 0 || shutdown(send_end, SHUT_RDWR) != 0) {
+    Fail("shut down", KERN_FAILURE);
+  }
+  close(send_end);
+  mach_port_deallocate(mach_task_self(), port);
+  return port;
+}
+
+// A port whose queue is full and stays so: nobody receives from it.
+mach_port_t NewUndrainedPort() {
+  const mach_port_t port = NewReceiveRight();
+  mach_msg_header_t message = {};
+  message.msgh_bits = MACH_MSGH_BITS(MACH_MSG_TYPE_MAKE_SEND, 0);
+  message.msgh_size = sizeof(message);
+  message.msgh_remote_port = port;
+  while (mach_msg(&message, MACH_SEND_MSG | MACH_SEND_TIMEOUT, sizeof(message),
+                  0, MACH_PORT_NULL, 0, MACH_PORT_NULL) == MACH_MSG_SUCCESS) {
   }
   return port;
 }
@@ -95,6 +134,13 @@ class Harness {
     reply_port_ = NewReceiveRight();
     spare_port_ = NewReceiveRight();
     sync_port_ = NewReceiveRight();
+    object_file_ = memfd_create("io_surface_service_fuzzer", MFD_CLOEXEC);
+    not_a_port_ = platform_mach_insert_send_right(object_file_);
+    if (!MACH_PORT_VALID(not_a_port_)) {
+      Fail("insert send right", KERN_FAILURE);
+    }
+    dead_port_ = NewDeadPort();
+    undrained_port_ = NewUndrainedPort();
     for (mach_port_name_t name : Tracked()) {
       baseline_refs_.push_back(SendRefs(name));
     }
@@ -102,13 +148,14 @@ class Harness {
   }
 
   void Run(const uint8_t* data, size_t size) {
-    if (size == 0) {
+    if (size < kChoiceBytes) {
       return;
     }
     const uint8_t choices = data[0];
-    const size_t message_size = std::min(size - 1, kMaxMessageSize);
+    const ReplyPort reply_port = static_cast<ReplyPort>(data[1] & 3);
+    const size_t message_size = std::min(size - kChoiceBytes, kMaxMessageSize);
     alignas(IoSurfacePortMessage) uint8_t bytes[kMaxMessageSize] = {};
-    memcpy(bytes, data + 1, message_size);
+    memcpy(bytes, data + kChoiceBytes, message_size);
 
     // The fields that decide delivery and rights come from the choices; the
     // rest stays as the input has it.
@@ -116,14 +163,21 @@ class Harness {
     memcpy(&message, bytes, sizeof(message));
     const bool with_reply = choices & kWithReplyPort;
     const bool complex = choices & kWithDescriptor;
-    message.header.msgh_bits = MACH_MSGH_BITS(
-        MACH_MSG_TYPE_COPY_SEND,
-        with_reply
-            ? (choices & kReplyAsSendRight ? MACH_MSG_TYPE_MAKE_SEND
-                                           : MACH_MSG_TYPE_MAKE_SEND_ONCE)
-            : 0);
+    mach_msg_type_name_t reply_disposition = 0;
+    if (with_reply) {
+      reply_disposition = choices & kReplyAsSendRight
+                              ? MACH_MSG_TYPE_MAKE_SEND
+                              : MACH_MSG_TYPE_MAKE_SEND_ONCE;
+      if (reply_port == kNotAPort) {
+        // Only a copy can be made of it.
+        reply_disposition = MACH_MSG_TYPE_COPY_SEND;
+      }
+    }
+    message.header.msgh_bits =
+        MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, reply_disposition);
     message.header.msgh_remote_port = service_;
-    message.header.msgh_local_port = with_reply ? reply_port_ : MACH_PORT_NULL;
+    message.header.msgh_local_port =
+        with_reply ? ReplyPortName(reply_port) : MACH_PORT_NULL;
     message.header.msgh_voucher_port = MACH_PORT_NULL;
     if (choices & kRegisterId) {
       message.header.msgh_id = kIoSurfaceRegisterPortId;
@@ -157,10 +211,20 @@ class Harness {
 
     Sync();
     mach_port_name_t reported = DrainReplies();
-    // Only a full message 1 is answered with the name at its end.
-    const bool name_reported =
+    // Only a full message 1 is answered with the name at its end, and only a
+    // reply port that takes the reply and is drained shows it. A port that
+    // nobody drains takes a reply to a send-once right until it holds all it
+    // can, so whether the service reported the name there is not known.
+    const bool name_answered =
         registered && with_reply && message_size == sizeof(message);
-    if (name_reported && reported != Tracked()[Kept(carried)]) {
+    Report report = Report::kNone;
+    if (name_answered && reply_port == kDrained) {
+      report = Report::kSeen;
+    } else if (name_answered && reply_port == kUndrained &&
+               reply_disposition == MACH_MSG_TYPE_MAKE_SEND_ONCE) {
+      report = Report::kUnseen;
+    }
+    if (report == Report::kSeen && reported != Tracked()[Kept(carried)]) {
       Fail("no reply with the registered name", KERN_FAILURE);
     }
 
@@ -173,7 +237,7 @@ class Harness {
       }
     }
     if (registered) {
-      GiveBack(Tracked()[Kept(carried)], name_reported);
+      GiveBack(Kept(carried), report);
     }
     if (platform_testing::MachPortNameCount() != baseline_names_) {
       Fail("a right was left behind", KERN_FAILURE);
@@ -185,8 +249,23 @@ class Harness {
 
   // The names whose send references the harness follows: a reply port
   // made a send right joins the reply port's name.
-  std::array<mach_port_name_t, 4> Tracked() const {
-    return {surface_rights_[0], surface_rights_[1], spare_port_, reply_port_};
+  std::array<mach_port_name_t, 7> Tracked() const {
+    return {surface_rights_[0], surface_rights_[1], spare_port_,    reply_port_,
+            not_a_port_,        dead_port_,         undrained_port_};
+  }
+
+  mach_port_name_t ReplyPortName(ReplyPort choice) const {
+    switch (choice) {
+      case kDrained:
+        return reply_port_;
+      case kNotAPort:
+        return not_a_port_;
+      case kDeadPort:
+        return dead_port_;
+      case kUndrained:
+        return undrained_port_;
+    }
+    return MACH_PORT_NULL;
   }
 
   // Puts a right into `descriptor` and says which one (`choice` 0 to 3):
@@ -270,13 +349,29 @@ class Harness {
     }
   }
 
-  // Releases the registered right as the engine would: with message 2 when
-  // a reply reported it, else directly.
-  void GiveBack(mach_port_name_t name, bool reported) {
-    if (!reported) {
-      mach_port_deallocate(mach_task_self(), name);
-      return;
+  // Whether the service reported a registered right's name.
+  enum class Report {
+    kNone,    // no reply carried it
+    kSeen,    // the harness read the reply
+    kUnseen,  // a reply may have carried it, to a port nobody reads
+  };
+
+  // Releases the registered right, tracked name `index`, as the engine
+  // would: with message 2 when a reply reported it, else directly; when it
+  // is not known, message 2 first, and directly what it left.
+  void GiveBack(size_t index, Report report) {
+    const mach_port_name_t name = Tracked()[index];
+    if (report != Report::kNone) {
+      SendRelease(name);
     }
+    if (report == Report::kNone ||
+        (report == Report::kUnseen && SendRefs(name) > baseline_refs_[index])) {
+      mach_port_deallocate(mach_task_self(), name);
+    }
+  }
+
+  // Message 2 for `name`, once the service has dealt with it.
+  void SendRelease(mach_port_name_t name) {
     IoSurfacePortMessage release = {};
     release.header.msgh_bits = MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, 0);
     release.header.msgh_size = sizeof(release);
@@ -299,6 +394,12 @@ class Harness {
   mach_port_t reply_port_ = MACH_PORT_NULL;
   mach_port_t spare_port_ = MACH_PORT_NULL;
   mach_port_t sync_port_ = MACH_PORT_NULL;
+  // Reply ports that cannot take a reply: a right to a memory file, a port
+  // that a peer shut down, and a port whose queue is full.
+  int object_file_ = -1;
+  mach_port_t not_a_port_ = MACH_PORT_NULL;
+  mach_port_t dead_port_ = MACH_PORT_NULL;
+  mach_port_t undrained_port_ = MACH_PORT_NULL;
   std::vector<mach_port_urefs_t> baseline_refs_;
   size_t baseline_names_ = 0;
 };

@@ -8,9 +8,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
+#include "native/base/testing/wait_until.h"
 #include "native/toolkit.h"
 #include "platform/testing/mach_ports.h"
 
@@ -18,11 +16,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     create_io_surface_service(argv[i]);
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (platform_testing::MachReceivesInProgress() < argc - 1 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
+  WaitUntil([argc] {
+    return platform_testing::MachReceivesInProgress() == argc - 1;
+  });
   printf("ready %d\n", platform_testing::MachReceivesInProgress());
   fflush(stdout);
   char buffer[64];

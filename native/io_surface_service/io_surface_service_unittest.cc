@@ -7,11 +7,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -23,6 +25,8 @@
 #include "gtest/gtest.h"
 #include "native/base/scoped_fd.h"
 #include "native/base/testing/child_process.h"
+#include "native/base/testing/thread_state.h"
+#include "native/base/testing/wait_until.h"
 #include "native/io_surface_service/io_surface_port_message.h"
 #include "native/io_surface_service/io_surface_service_testing.h"
 #include "native/toolkit.h"
@@ -34,6 +38,7 @@
 #include "platform/mach/bootstrap.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
+#include "platform/mach/mach_test_util.h"
 #include "platform/quartz_core/ca_layer.h"
 #include "platform/testing/mach_ports.h"
 #include "platform/testing/main_thread.h"
@@ -117,19 +122,6 @@ int CountLines(const std::string& text, const std::string& prefix) {
     count += line.rfind(prefix, 0) == 0;
   }
   return count;
-}
-
-// Waits, boundedly, until `condition` holds.
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 // The service registered under `name`, or null.
@@ -309,6 +301,150 @@ TEST_F(IoSurfaceServiceTest, Message1WithoutReplyPortGivesOneSendFailure) {
   EXPECT_EQ(0, peer.Finish());
 }
 
+// This process as a peer of its own service, with reply ports of the test's
+// making: full, gone, or no port at all.
+class IoSurfaceServiceReplyTest : public IoSurfaceServiceTest {
+ protected:
+  static constexpr int kAnswerTimeoutMs = 10000;
+
+  void SetUp() override {
+    create_io_surface_service(name_.c_str());
+    std::string error;
+    client_ = IoSurfacePeerClient::Connect(name_, &error);
+    ASSERT_TRUE(client_) << error;
+    carried_ = platform_mach_insert_send_right(object_.get());
+    ASSERT_TRUE(MACH_PORT_VALID(carried_));
+  }
+
+  // Sends message 1 carrying a right to the test's object, with `reply` as
+  // its reply port; true once the service has dealt with it, which it shows
+  // by answering a later message 1 on the client's own reply port.
+  bool RegisterWithReply(mach_port_name_t reply,
+                         mach_msg_type_name_t disposition) {
+    // The reference that the message moves to the service.
+    EXPECT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), carried_,
+                                               MACH_PORT_RIGHT_SEND, 1));
+    EXPECT_EQ(MACH_MSG_SUCCESS,
+              client_->RegisterWithReplyPort(carried_, reply, disposition));
+    IoSurfacePortMessage answer;
+    return client_->Register(MACH_PORT_NULL, /*with_reply_port=*/true,
+                             kAnswerTimeoutMs, &answer) == MACH_MSG_SUCCESS;
+  }
+
+  // Whether delete_io_surface_service returns within a bound while the
+  // reply port stays as it is; `unblock` then frees the receive thread from
+  // a send that waits, so that the test ends either way.
+  bool DeleteReturnsPromptly(const std::function<void()>& unblock) {
+    std::atomic<bool> returned{false};
+    std::thread deleter([&] {
+      delete_io_surface_service(name_.c_str());
+      returned = true;
+    });
+    const bool prompt = WaitUntil([&] { return returned.load(); },
+                                  std::chrono::milliseconds(kAnswerTimeoutMs));
+    if (!prompt) {
+      unblock();
+    }
+    deleter.join();
+    return prompt;
+  }
+
+  std::unique_ptr<IoSurfacePeerClient> client_;
+  const ScopedFd object_{
+      memfd_create("io_surface_service_unittest", MFD_CLOEXEC)};
+  mach_port_name_t carried_ = MACH_PORT_NULL;
+};
+
+TEST_F(IoSurfaceServiceReplyTest, FullReplyPortGivesOneSendFailureNotAWait) {
+  const mach_port_t reply_port = mach_test::NewReceiveRight();
+  ASSERT_GT(mach_test::FillQueue(reply_port), 0);
+  EXPECT_TRUE(RegisterWithReply(reply_port, MACH_MSG_TYPE_MAKE_SEND));
+  EXPECT_TRUE(DeleteReturnsPromptly([&] { mach_test::Destroy(reply_port); }));
+
+  EXPECT_EQ("Failed to send a reply: (ipc/send) timed out\n", Errors());
+  // The carried right stays; the reply right, which the send left here, was
+  // released.
+  EXPECT_EQ(2u, SendRightReferences(carried_));
+  EXPECT_EQ(0u, SendRightReferences(reply_port));
+}
+
+TEST_F(IoSurfaceServiceReplyTest, FullSendOnceReplyPortStillGetsItsReply) {
+  const mach_port_t reply_port = mach_test::NewReceiveRight();
+  const int queued = mach_test::FillQueue(reply_port);
+  ASSERT_GT(queued, 0);
+  EXPECT_TRUE(RegisterWithReply(reply_port, MACH_MSG_TYPE_MAKE_SEND_ONCE));
+  EXPECT_TRUE(DeleteReturnsPromptly([&] { mach_test::Destroy(reply_port); }));
+  EXPECT_EQ("", Errors());
+
+  // Behind what filled the port, the reply with the carried right's name.
+  struct {
+    IoSurfacePortMessage message;
+    mach_msg_trailer_t trailer;
+  } received;
+  for (int i = 0; i <= queued; ++i) {
+    received = {};
+    ASSERT_EQ(
+        MACH_MSG_SUCCESS,
+        mach_msg(&received.message.header, MACH_RCV_MSG | MACH_RCV_TIMEOUT, 0,
+                 sizeof(received), reply_port, 0, MACH_PORT_NULL))
+        << i;
+  }
+  EXPECT_EQ(kIoSurfaceRegisterPortId, received.message.header.msgh_id);
+  EXPECT_EQ(carried_, received.message.port_name);
+  EXPECT_EQ(2u, SendRightReferences(carried_));
+}
+
+// A send-once right to a port whose receive right was destroyed after the
+// right was made, as a peer that ends before the reply leaves it behind.
+mach_port_name_t SendOnceRightToAPortThatWentAway() {
+  const mach_port_t relay = mach_test::NewReceiveRight();
+  const mach_port_t gone = mach_test::NewReceiveRight();
+  struct {
+    mach_msg_header_t header;
+    mach_msg_trailer_t trailer;
+  } message = {};
+  message.header.msgh_bits =
+      MACH_MSGH_BITS(MACH_MSG_TYPE_MAKE_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE);
+  message.header.msgh_size = sizeof(message.header);
+  message.header.msgh_remote_port = relay;
+  message.header.msgh_local_port = gone;
+  EXPECT_EQ(MACH_MSG_SUCCESS,
+            mach_msg(&message.header, MACH_SEND_MSG, sizeof(message.header), 0,
+                     MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL));
+  mach_test::Destroy(gone);
+  EXPECT_EQ(MACH_MSG_SUCCESS,
+            mach_msg(&message.header, MACH_RCV_MSG | MACH_RCV_TIMEOUT, 0,
+                     sizeof(message), relay, 0, MACH_PORT_NULL));
+  mach_test::Destroy(relay);
+  return message.header.msgh_remote_port;
+}
+
+TEST_F(IoSurfaceServiceReplyTest, ReplyPortThatWentAwayGivesOneSendFailure) {
+  const mach_port_name_t reply_right = SendOnceRightToAPortThatWentAway();
+  ASSERT_TRUE(MACH_PORT_VALID(reply_right));
+  const size_t names_before = MachPortNameCount();
+  EXPECT_TRUE(RegisterWithReply(reply_right, MACH_MSG_TYPE_MOVE_SEND_ONCE));
+  EXPECT_EQ("Failed to send a reply: (ipc/send) invalid destination port\n",
+            Errors());
+  EXPECT_EQ(2u, SendRightReferences(carried_));
+  // The reply right left with the request and went with the failed reply.
+  EXPECT_EQ(names_before - 1, MachPortNameCount());
+  EXPECT_TRUE(DeleteReturnsPromptly([] {}));
+}
+
+TEST_F(IoSurfaceServiceReplyTest, ReplyRightThatIsNoPortGivesOneSendFailure) {
+  ScopedFd file(memfd_create("io_surface_service_unittest", MFD_CLOEXEC));
+  const mach_port_name_t not_a_port =
+      platform_mach_insert_send_right(file.get());
+  EXPECT_TRUE(RegisterWithReply(not_a_port, MACH_MSG_TYPE_COPY_SEND));
+  EXPECT_EQ("Failed to send a reply: (ipc/send) invalid destination port\n",
+            Errors());
+  EXPECT_EQ(2u, SendRightReferences(carried_));
+  // The copy that arrived as the reply right went with the failed reply.
+  EXPECT_EQ(1u, SendRightReferences(not_a_port));
+  EXPECT_TRUE(DeleteReturnsPromptly([] {}));
+}
+
 TEST_F(IoSurfaceServiceTest, SecondCreateOfOneNameKeepsTheFirstAnswering) {
   create_io_surface_service(name_.c_str());
   IoSurfaceService* first = RegisteredService(name_);
@@ -357,9 +493,23 @@ TEST_F(IoSurfaceServiceTest, RefusedCheckInKeepsTheInertServiceUntilDelete) {
   EXPECT_EQ(1, CountLines(Errors(), ""));
 }
 
+// Whether the one receive in progress is asleep in the kernel, waiting for a
+// message: the count alone is already up on the way there.
+bool TheReceiveIsBlocked() {
+  if (MachReceivesInProgress() != 1) {
+    return false;
+  }
+  for (pid_t tid : ThreadIds()) {
+    if (ThreadSleepsInSyscall(tid, SYS_recvmsg)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST_F(IoSurfaceServiceTest, DeleteWhileTheThreadWaitsReturnsAfterItEnded) {
   create_io_surface_service(name_.c_str());
-  ASSERT_TRUE(WaitUntil([] { return MachReceivesInProgress() == 1; }));
+  ASSERT_TRUE(WaitUntil(TheReceiveIsBlocked));
   delete_io_surface_service(name_.c_str());
   EXPECT_EQ(0, MachReceivesInProgress());
   EXPECT_EQ(0u, RegisteredServiceCount());

@@ -141,13 +141,9 @@ mach_port_t IOSurfaceCreateMachPort(IOSurfaceRef buffer) {
 }
 
 IOSurfaceRef IOSurfaceLookupFromMachPort(mach_port_t port) {
-  const int right_file = platform_mach_send_right_descriptor(port);
-  if (right_file < 0) {
-    return nullptr;
-  }
   // The surface keeps a descriptor of its own: the right's may go with the
   // right.
-  ScopedFd file(fcntl(right_file, F_DUPFD_CLOEXEC, 0));
+  ScopedFd file(platform_mach_copy_send_right_descriptor(port));
   if (!file.is_valid()) {
     return nullptr;
   }

@@ -11,13 +11,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "native/base/mutex.h"
 #include "native/base/no_destructor.h"
@@ -34,6 +35,8 @@ namespace {
 // publishing process to answer.
 constexpr int kAnswerTimeoutMs = 2000;
 constexpr int kListenBacklog = 64;
+// How often a withdrawal tries for the namespace's lock to remove a socket.
+constexpr int kUnlinkLockAttempts = 5;
 
 bool IsPlainNameByte(unsigned char c, bool first) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -78,25 +81,45 @@ ScopedFd OpenOwnDirectory(bool create) {
 
 // Holds the namespace's exclusive lock. flock() locks belong to an open file
 // description, so two threads of one process exclude each other too when each
-// opened the directory itself.
+// opened the directory itself. Any process of this user may hold it.
 class DirectoryLock {
  public:
+  // Waits for the lock.
   explicit DirectoryLock(int directory) : directory_(directory) {
     while (flock(directory_, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
+  // Tries for the lock `attempts` times, a millisecond apart, and never
+  // waits longer; held() tells whether it got it.
+  DirectoryLock(int directory, int attempts)
+      : directory_(directory), held_(false) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      if (attempt > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (flock(directory_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        return;
+      }
+    }
+  }
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
-  ~DirectoryLock() { flock(directory_, LOCK_UN); }
+  ~DirectoryLock() {
+    if (held_) {
+      flock(directory_, LOCK_UN);
+    }
+  }
+
+  bool held() const { return held_; }
 
  private:
   const int directory_;
+  bool held_ = true;
 };
-
-bool IsDead(int send_end) {
-  struct pollfd poll_fd = {send_end, 0, 0};
-  return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLHUP);
-}
 
 uid_t PeerUid(int socket) {
   struct ucred credentials = {};
@@ -195,35 +218,49 @@ class ServiceRegistry {
   }
 
   // Withdraws what was published for `port`, or everything for null.
+  //
+  // Closing a listener frees its name at once: its socket refuses
+  // connections, so a look-up finds no service and a check-in takes the name
+  // over. Removing the socket file as well needs the namespace's lock, which
+  // any process of this user can hold for as long as it likes; it is tried a
+  // few times without waiting, and while it stays taken the file is left for
+  // the next check-in of the name.
   void Withdraw(const ObjectId* port) EXCLUDES(mutex_) {
+    std::vector<Record> withdrawn;
     {
       MutexLock lock(&mutex_);
-      if (!HasPortLocked(port)) {
-        return;
+      for (auto it = records_.begin(); it != records_.end();) {
+        Record& record = it->second;
+        if (port && !(record.port == *port)) {
+          ++it;
+          continue;
+        }
+        epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, record.listener.get(), nullptr);
+        epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, record.send_end.get(), nullptr);
+        record.listener.reset();
+        withdrawn.push_back(std::move(record));
+        it = records_.erase(it);
       }
+    }
+    if (withdrawn.empty()) {
+      return;
     }
     ScopedFd directory = OpenOwnDirectory(/*create=*/false);
-    std::unique_ptr<DirectoryLock> directory_lock;
-    if (directory.is_valid()) {
-      directory_lock = std::make_unique<DirectoryLock>(directory.get());
+    if (!directory.is_valid()) {
+      return;
     }
-    MutexLock lock(&mutex_);
-    for (auto it = records_.begin(); it != records_.end();) {
-      Record& record = it->second;
-      if (port && !(record.port == *port)) {
-        ++it;
-        continue;
-      }
-      // Remove the socket only while it is still this record's: another
-      // process may have taken the name over.
+    const DirectoryLock lock(directory.get(), kUnlinkLockAttempts);
+    if (!lock.held()) {
+      return;
+    }
+    for (const Record& record : withdrawn) {
+      // Only while the socket is still this record's: another process may
+      // have taken the name over.
       struct stat st;
-      if (directory_lock && stat(record.path.c_str(), &st) == 0 &&
+      if (stat(record.path.c_str(), &st) == 0 &&
           st.st_dev == record.path_device && st.st_ino == record.path_inode) {
         unlink(record.path.c_str());
       }
-      epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, record.listener.get(), nullptr);
-      epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, record.send_end.get(), nullptr);
-      it = records_.erase(it);
     }
   }
 
@@ -295,15 +332,6 @@ class ServiceRegistry {
     return BOOTSTRAP_SUCCESS;
   }
 
-  bool HasPortLocked(const ObjectId* port) REQUIRES(mutex_) {
-    for (const auto& [id, record] : records_) {
-      if (!port || record.port == *port) {
-        return true;
-      }
-    }
-    return false;
-  }
-
   // The answering thread: never ends.
   void Answer() EXCLUDES(mutex_) {
     struct epoll_event events[16];
@@ -341,7 +369,7 @@ class ServiceRegistry {
       // Another user's process, or a dead port, gets an answer without a
       // right; closing the connection tells it so.
       if (PeerUid(connection.get()) != geteuid() ||
-          IsDead(record.send_end.get())) {
+          HasHungUp(record.send_end.get(), POLLHUP)) {
         continue;
       }
       const char byte = 'p';

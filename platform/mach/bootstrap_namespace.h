@@ -13,8 +13,10 @@
 //
 // Publishing takes an exclusive lock on the directory across the check that
 // the name is free and the creation of its socket. A name whose socket no
-// longer answers (its process ended) or whose process says that its port has
-// died is free again.
+// longer answers (its process ended, or it withdrew the service) or whose
+// process says that its port has died is free again. Withdrawing never waits
+// for the lock, which any process of the user can hold: it stops answering at
+// once and removes the socket only when it gets the lock within a few tries.
 
 #ifndef PLATFORM_MACH_BOOTSTRAP_NAMESPACE_H_
 #define PLATFORM_MACH_BOOTSTRAP_NAMESPACE_H_
@@ -48,7 +50,8 @@ kern_return_t PublishService(const std::string& service,
                              const ObjectId& port);
 
 // Withdraws what this process published for `port`; called when the port's
-// receive right is destroyed.
+// receive right is destroyed. Returns within a few milliseconds, whoever
+// holds the namespace's lock.
 void WithdrawServices(const ObjectId& port);
 
 // A send end of the port published as `service` in `directory`.

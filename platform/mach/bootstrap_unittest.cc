@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,11 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "native/base/scoped_fd.h"
 #include "native/base/testing/child_process.h"
+#include "native/base/testing/wait_until.h"
 #include "platform/mach/bootstrap_namespace.h"
 #include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"
@@ -124,6 +129,43 @@ TEST(BootstrapTest, DestroyedServiceFreesItsName) {
   ASSERT_EQ(BOOTSTRAP_SUCCESS,
             bootstrap_check_in(bootstrap_port, service.c_str(), &port));
   Destroy(port);
+}
+
+TEST(BootstrapTest, DestroyWhileTheNamespaceIsLockedFreesTheNameAtOnce) {
+  const std::string service = ServiceName("locked-out");
+  mach_port_t port = MACH_PORT_NULL;
+  ASSERT_EQ(BOOTSTRAP_SUCCESS,
+            bootstrap_check_in(bootstrap_port, service.c_str(), &port));
+  // The lock held as another process of this user would hold it: through an
+  // open file description of its own.
+  ScopedFd directory(open(platform_mach::BootstrapDirectory(geteuid()).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_EQ(0, flock(directory.get(), LOCK_EX));
+
+  std::atomic<bool> destroyed{false};
+  std::thread destroyer([&] {
+    Destroy(port);
+    destroyed = true;
+  });
+  const bool prompt = WaitUntil([&] { return destroyed.load(); },
+                                std::chrono::milliseconds(kLongTimeoutMs));
+  EXPECT_TRUE(prompt) << "the destruction waited for the lock";
+  if (!prompt) {
+    flock(directory.get(), LOCK_UN);
+  }
+  destroyer.join();
+
+  // The name is free although its socket could not be removed yet ...
+  mach_port_t looked_up = MACH_PORT_NULL;
+  EXPECT_EQ(BOOTSTRAP_UNKNOWN_SERVICE,
+            bootstrap_look_up(bootstrap_port, service.c_str(), &looked_up));
+  EXPECT_TRUE(Exists(OwnSocketPath(service)));
+  // ... and the next check-in takes it over once the lock is free.
+  flock(directory.get(), LOCK_UN);
+  ASSERT_EQ(BOOTSTRAP_SUCCESS,
+            bootstrap_check_in(bootstrap_port, service.c_str(), &port));
+  Destroy(port);
+  EXPECT_FALSE(Exists(OwnSocketPath(service)));
 }
 
 TEST(BootstrapTest, RefusesBadArguments) {

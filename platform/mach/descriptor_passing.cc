@@ -47,22 +47,13 @@ ssize_t ReceiveWithDescriptor(int socket,
   if (size < 0) {
     return size;
   }
-  for (struct cmsghdr* message = CMSG_FIRSTHDR(&header); message;
-       message = CMSG_NXTHDR(&header, message)) {
-    if (message->cmsg_level != SOL_SOCKET || message->cmsg_type != SCM_RIGHTS) {
-      continue;
+  ForEachArrivedDescriptor(&header, [fd](int received) {
+    if (!fd->is_valid()) {
+      fd->reset(received);
+    } else {
+      close(received);
     }
-    size_t count = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-    for (size_t i = 0; i < count; ++i) {
-      int received;
-      memcpy(&received, CMSG_DATA(message) + i * sizeof(int), sizeof(int));
-      if (!fd->is_valid()) {
-        fd->reset(received);
-      } else {
-        close(received);
-      }
-    }
-  }
+  });
   return size;
 }
 

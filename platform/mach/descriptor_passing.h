@@ -5,6 +5,8 @@
 #define PLATFORM_MACH_DESCRIPTOR_PASSING_H_
 
 #include <stddef.h>
+#include <string.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include "native/base/scoped_fd.h"
@@ -31,6 +33,25 @@ ssize_t ReceiveWithDescriptor(int socket,
                               size_t capacity,
                               int flags,
                               ScopedFd* fd);
+
+// Calls `visit(fd)` for each descriptor, in order, that arrived as
+// SCM_RIGHTS with the message whose header recvmsg filled in; they are the
+// visitor's to keep or close.
+template <typename Visit>
+void ForEachArrivedDescriptor(struct msghdr* header, Visit visit) {
+  for (struct cmsghdr* message = CMSG_FIRSTHDR(header); message;
+       message = CMSG_NXTHDR(header, message)) {
+    if (message->cmsg_level != SOL_SOCKET || message->cmsg_type != SCM_RIGHTS) {
+      continue;
+    }
+    const size_t count = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int fd;
+      memcpy(&fd, CMSG_DATA(message) + i * sizeof(int), sizeof(int));
+      visit(fd);
+    }
+  }
+}
 
 }  // namespace platform_mach
 

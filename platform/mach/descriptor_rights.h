@@ -18,9 +18,11 @@ extern "C" {
 // open descriptor or the table is full. Any thread.
 mach_port_t platform_mach_insert_send_right(int fd);
 
-// The descriptor behind `name` when it holds a send right, -1 otherwise. The
-// table owns it; it stays valid while the name holds the right. Any thread.
-int platform_mach_send_right_descriptor(mach_port_t name);
+// A new descriptor (close-on-exec) of the object behind `name` when the name
+// holds a send right, -1 otherwise. The caller owns it and closes it. It is
+// made while the name table is locked, so it is the object that the name held
+// then, even when another thread releases the name at once. Any thread.
+int platform_mach_copy_send_right_descriptor(mach_port_t name);
 
 }  // extern "C"
 

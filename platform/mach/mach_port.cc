@@ -96,6 +96,6 @@ mach_port_t platform_mach_insert_send_right(int fd) {
   return PortNameTable::Get()->InsertSendRight(ScopedFd(copy));
 }
 
-int platform_mach_send_right_descriptor(mach_port_t name) {
-  return PortNameTable::Get()->SendRightDescriptor(name);
+int platform_mach_copy_send_right_descriptor(mach_port_t name) {
+  return PortNameTable::Get()->CopySendRightDescriptor(name).release();
 }

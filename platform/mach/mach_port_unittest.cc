@@ -30,6 +30,7 @@ ino_t InodeOf(int fd) {
   return st.st_ino;
 }
 
+using mach_test::CopyDescriptor;
 using mach_test::IsValidName;
 using mach_test::NewReceiveRight;
 using mach_test::Pipe;
@@ -52,12 +53,10 @@ TEST(MachPortTest, SendRightsToOneObjectShareOneName) {
   EXPECT_EQ(2u, Refs(first, MACH_PORT_RIGHT_SEND));
   EXPECT_EQ(1u, Refs(third, MACH_PORT_RIGHT_SEND));
 
-  // The table holds a descriptor of its own for the same object.
-  int held = platform_mach_send_right_descriptor(first);
-  ASSERT_GE(held, 0);
-  EXPECT_NE(surface.get(), held);
-  EXPECT_NE(surface_copy.get(), held);
-  EXPECT_EQ(InodeOf(surface.get()), InodeOf(held));
+  // The name gives the object.
+  ScopedFd held = CopyDescriptor(first);
+  ASSERT_TRUE(held.is_valid());
+  EXPECT_EQ(InodeOf(surface.get()), InodeOf(held.get()));
 }
 
 TEST(MachPortTest, TableKeepsItsOwnDescriptorUntilTheLastReference) {
@@ -68,8 +67,7 @@ TEST(MachPortTest, TableKeepsItsOwnDescriptorUntilTheLastReference) {
 
   // The object stays open through the table's descriptor.
   ASSERT_FALSE(pipe.WriteEndClosed());
-  int held = platform_mach_send_right_descriptor(name);
-  ASSERT_EQ(1, write(held, "x", 1));
+  ASSERT_EQ(1, write(CopyDescriptor(name).get(), "x", 1));
   char byte = 0;
   ASSERT_EQ(1, read(pipe.read_end.get(), &byte, 1));
   EXPECT_EQ('x', byte);
@@ -81,8 +79,28 @@ TEST(MachPortTest, TableKeepsItsOwnDescriptorUntilTheLastReference) {
   EXPECT_EQ(KERN_SUCCESS, mach_port_deallocate(mach_task_self(), name));
   EXPECT_TRUE(pipe.WriteEndClosed());
   EXPECT_FALSE(IsValidName(name));
-  EXPECT_EQ(-1, platform_mach_send_right_descriptor(name));
+  EXPECT_FALSE(CopyDescriptor(name).is_valid());
   EXPECT_EQ(KERN_INVALID_NAME, mach_port_deallocate(mach_task_self(), name));
+}
+
+TEST(MachPortTest, CopiedDescriptorIsTheCallersAndOutlivesTheRight) {
+  Pipe pipe;
+  mach_port_t name = platform_mach_insert_send_right(pipe.write_end.get());
+  pipe.write_end.reset();
+  ScopedFd copy = CopyDescriptor(name);
+  ASSERT_TRUE(copy.is_valid());
+  EXPECT_EQ(FD_CLOEXEC, fcntl(copy.get(), F_GETFD) & FD_CLOEXEC);
+
+  // Releasing the right closes the table's descriptor, not the copy: a
+  // number that could be reused under the caller's feet is never handed out.
+  ASSERT_EQ(KERN_SUCCESS, mach_port_deallocate(mach_task_self(), name));
+  EXPECT_FALSE(pipe.WriteEndClosed());
+  ASSERT_EQ(1, write(copy.get(), "y", 1));
+  char byte = 0;
+  ASSERT_EQ(1, read(pipe.read_end.get(), &byte, 1));
+  EXPECT_EQ('y', byte);
+  copy.reset();
+  EXPECT_TRUE(pipe.WriteEndClosed());
 }
 
 TEST(MachPortTest, FreedNameIsNotReusedForTheNextRight) {
@@ -95,7 +113,7 @@ TEST(MachPortTest, FreedNameIsNotReusedForTheNextRight) {
   ASSERT_TRUE(MACH_PORT_VALID(second));
   EXPECT_NE(first, second);
   EXPECT_FALSE(IsValidName(first));
-  EXPECT_EQ(-1, platform_mach_send_right_descriptor(first));
+  EXPECT_FALSE(CopyDescriptor(first).is_valid());
 }
 
 TEST(MachPortTest, InsertSendRightRefusesWhatIsNoDescriptor) {
@@ -103,8 +121,8 @@ TEST(MachPortTest, InsertSendRightRefusesWhatIsNoDescriptor) {
   int closed = memfd_create("mach_port_unittest", MFD_CLOEXEC);
   close(closed);
   EXPECT_EQ(MACH_PORT_NULL, platform_mach_insert_send_right(closed));
-  EXPECT_EQ(-1, platform_mach_send_right_descriptor(MACH_PORT_NULL));
-  EXPECT_EQ(-1, platform_mach_send_right_descriptor(0x7fff03));
+  EXPECT_FALSE(CopyDescriptor(MACH_PORT_NULL).is_valid());
+  EXPECT_FALSE(CopyDescriptor(0x7fff03).is_valid());
 }
 
 enum class Holding { kSendRight, kReceiveRight, kDeadName };
@@ -271,7 +289,7 @@ TEST(MachPortTest, SendRightsOfAPortJoinItsReceiveRight) {
 
   // A send right that arrives for the port's send end, by any descriptor,
   // lands under the receive right's name.
-  ScopedFd send_end(dup(platform_mach_send_right_descriptor(port)));
+  ScopedFd send_end = CopyDescriptor(port);
   ASSERT_TRUE(send_end.is_valid());
   EXPECT_EQ(port, platform_mach_insert_send_right(send_end.get()));
   EXPECT_EQ(2u, Refs(port, MACH_PORT_RIGHT_SEND));
@@ -280,7 +298,7 @@ TEST(MachPortTest, SendRightsOfAPortJoinItsReceiveRight) {
   ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), port,
                                              MACH_PORT_RIGHT_SEND, -2));
   EXPECT_EQ(MACH_PORT_TYPE_RECEIVE, TypeOf(port));
-  EXPECT_EQ(-1, platform_mach_send_right_descriptor(port));
+  EXPECT_FALSE(CopyDescriptor(port).is_valid());
 }
 
 TEST(MachPortTest, DestroyingTheReceiveRightKillsThePort) {
@@ -290,7 +308,7 @@ TEST(MachPortTest, DestroyingTheReceiveRightKillsThePort) {
   ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), port,
                                              MACH_PORT_RIGHT_SEND, 1));
   // A sender elsewhere holds another descriptor of the send end.
-  ScopedFd remote_sender(dup(platform_mach_send_right_descriptor(port)));
+  ScopedFd remote_sender = CopyDescriptor(port);
 
   ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), port,
                                              MACH_PORT_RIGHT_RECEIVE, -1));
@@ -298,7 +316,7 @@ TEST(MachPortTest, DestroyingTheReceiveRightKillsThePort) {
   // The send rights under the name became a dead name with their references.
   EXPECT_EQ(MACH_PORT_TYPE_DEAD_NAME, TypeOf(port));
   EXPECT_EQ(2u, Refs(port, MACH_PORT_RIGHT_DEAD_NAME));
-  EXPECT_EQ(-1, platform_mach_send_right_descriptor(port));
+  EXPECT_FALSE(CopyDescriptor(port).is_valid());
   EXPECT_EQ(
       KERN_INVALID_RIGHT,
       mach_port_mod_refs(mach_task_self(), port, MACH_PORT_RIGHT_RECEIVE, -1));
@@ -390,7 +408,7 @@ TEST(MachPortTest, TaskPortIsPinned) {
   EXPECT_EQ(KERN_INVALID_RIGHT,
             mach_port_deallocate(mach_task_self(), mach_task_self()));
   EXPECT_EQ(1u, Refs(mach_task_self(), MACH_PORT_RIGHT_SEND));
-  EXPECT_EQ(-1, platform_mach_send_right_descriptor(mach_task_self()));
+  EXPECT_FALSE(CopyDescriptor(mach_task_self()).is_valid());
 }
 
 TEST(MachPortTest, ConcurrentInsertsAndReleasesKeepCountsExact) {

@@ -1,6 +1,6 @@
-// Helpers of the Mach stand-in's tests: readers of a name's rights that
-// expect success, new ports, and a pipe that shows when the last copy of a
-// right to it is released.
+// Helpers of the Mach stand-in's tests, and of tests of its users: readers of
+// a name's rights that expect success, new ports, a filler of a port's queue,
+// and a pipe that shows when the last copy of a right to it is released.
 
 #ifndef PLATFORM_MACH_MACH_TEST_UTIL_H_
 #define PLATFORM_MACH_MACH_TEST_UTIL_H_
@@ -13,6 +13,7 @@
 #include "native/base/scoped_fd.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
+#include "platform/mach/message.h"
 
 namespace mach_test {
 
@@ -27,6 +28,12 @@ inline mach_port_type_t TypeOf(mach_port_name_t name) {
   mach_port_type_t type = 0;
   EXPECT_EQ(KERN_SUCCESS, mach_port_type(mach_task_self(), name, &type));
   return type;
+}
+
+// A descriptor of the object behind `name`'s send right; invalid when the
+// name holds none.
+inline ScopedFd CopyDescriptor(mach_port_name_t name) {
+  return ScopedFd(platform_mach_copy_send_right_descriptor(name));
 }
 
 inline bool IsValidName(mach_port_name_t name) {
@@ -44,6 +51,24 @@ inline mach_port_name_t NewReceiveRight() {
 inline void Destroy(mach_port_name_t receive_right) {
   EXPECT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), receive_right,
                                              MACH_PORT_RIGHT_RECEIVE, -1));
+}
+
+// Fills the queue of the receive right `port` with messages (id 7, no
+// rights) to a send right until a send with no time to wait times out; how
+// many it took.
+inline int FillQueue(mach_port_name_t port) {
+  mach_msg_header_t message = {};
+  message.msgh_bits = MACH_MSGH_BITS(MACH_MSG_TYPE_MAKE_SEND, 0);
+  message.msgh_size = sizeof(message);
+  message.msgh_remote_port = port;
+  message.msgh_id = 7;
+  int sent = 0;
+  while (sent < 100000 &&
+         mach_msg(&message, MACH_SEND_MSG | MACH_SEND_TIMEOUT, sizeof(message),
+                  0, MACH_PORT_NULL, 0, MACH_PORT_NULL) == MACH_MSG_SUCCESS) {
+    ++sent;
+  }
+  return sent;
 }
 
 struct Pipe {

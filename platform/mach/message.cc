@@ -89,7 +89,6 @@ class Deadline {
     int64_t left = end_ - NowMs();
     return static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
   }
-  bool enabled() const { return enabled_; }
 
  private:
   static int64_t NowMs() {
@@ -256,7 +255,10 @@ mach_msg_return_t SendMessage(const void* message,
       return MACH_SEND_INVALID_DEST;
     }
     if (!destination_right.delivers) {
-      table->CancelLocked(destination, destination_type);
+      // A right to an object that is no port cannot take the message: as
+      // for a dead port, a move gives its reference away. The name keeps
+      // its object, which other holders here may still use.
+      table->FinishLocked(destination, destination_type);
       return MACH_SEND_INVALID_DEST;
     }
     target = std::move(destination_right.fd);
@@ -301,8 +303,27 @@ mach_msg_return_t SendMessage(const void* message,
       }
     }
   };
+  // The queue limit: a port takes a message while its send end polls
+  // writable, that is while what waits in it fills at most a quarter of the
+  // socket's buffer; until then a send waits, holding the message. As on the
+  // platform, a message to a send-once right is not held back by that limit:
+  // it never waits, and only the full buffer, the system's limit, refuses it.
+  const bool to_send_once =
+      ReceivedType(destination_type) == MACH_MSG_TYPE_PORT_SEND_ONCE;
   const Deadline deadline(timed, timeout);
   for (;;) {
+    if (!to_send_once) {
+      struct pollfd poll_fd = {target->get(), POLLOUT, 0};
+      const int ready = poll(&poll_fd, 1, deadline.RemainingMs());
+      if (ready < 0 && errno == EINTR) {
+        continue;
+      }
+      if (ready == 0) {
+        settle(false, false);
+        return MACH_SEND_TIMED_OUT;
+      }
+      // Room, or a dead port, which the send reports.
+    }
     if (platform_mach::SendWithDescriptors(target->get(), bytes, send_size,
                                            fds.data(), fd_count,
                                            MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
@@ -312,17 +333,14 @@ mach_msg_return_t SendMessage(const void* message,
     switch (errno) {
       case EINTR:
         continue;
-      case EAGAIN: {
-        // The queue is full: wait for room, holding the message.
-        const int remaining = deadline.RemainingMs();
-        struct pollfd poll_fd = {target->get(), POLLOUT, 0};
-        if (remaining == 0 ||
-            (poll(&poll_fd, 1, remaining) == 0 && deadline.enabled())) {
+      case EAGAIN:
+        if (to_send_once) {
           settle(false, false);
-          return MACH_SEND_TIMED_OUT;
+          return timed && timeout == 0 ? MACH_SEND_TIMED_OUT
+                                       : MACH_SEND_NO_BUFFER;
         }
+        // Another sender took the room first.
         continue;
-      }
       case EPIPE:
       case ECONNREFUSED:
       case ECONNRESET:
@@ -339,7 +357,9 @@ mach_msg_return_t SendMessage(const void* message,
         settle(false, false);
         return MACH_SEND_NO_BUFFER;
       default:
-        settle(false, false);
+        // A socket that fails in a way no port does cannot deliver: taken
+        // for dead.
+        settle(false, /*destination_dead=*/true);
         return MACH_SEND_INVALID_DEST;
     }
   }
@@ -422,16 +442,8 @@ bool ParseWire(const uint8_t* bytes,
 class ArrivedDescriptors {
  public:
   explicit ArrivedDescriptors(struct msghdr* header) : fds_(Count(header)) {
-    for (struct cmsghdr* message = CMSG_FIRSTHDR(header); message;
-         message = CMSG_NXTHDR(header, message)) {
-      if (message->cmsg_level != SOL_SOCKET ||
-          message->cmsg_type != SCM_RIGHTS) {
-        continue;
-      }
-      size_t n = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-      memcpy(fds_.data() + count_, CMSG_DATA(message), n * sizeof(int));
-      count_ += n;
-    }
+    platform_mach::ForEachArrivedDescriptor(
+        header, [this](int fd) { fds_[count_++] = fd; });
   }
   ArrivedDescriptors(const ArrivedDescriptors&) = delete;
   ArrivedDescriptors& operator=(const ArrivedDescriptors&) = delete;
@@ -464,13 +476,7 @@ class ArrivedDescriptors {
  private:
   static size_t Count(struct msghdr* header) {
     size_t count = 0;
-    for (struct cmsghdr* message = CMSG_FIRSTHDR(header); message;
-         message = CMSG_NXTHDR(header, message)) {
-      if (message->cmsg_level == SOL_SOCKET &&
-          message->cmsg_type == SCM_RIGHTS) {
-        count += (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-      }
-    }
+    platform_mach::ForEachArrivedDescriptor(header, [&count](int) { ++count; });
     return count;
   }
 
@@ -487,12 +493,6 @@ class CountedReceive {
   CountedReceive& operator=(const CountedReceive&) = delete;
   ~CountedReceive() { g_receives_in_progress.fetch_sub(1); }
 };
-
-// Whether the port has been shut down, by this process or by a peer.
-bool IsShutDown(int socket) {
-  struct pollfd poll_fd = {socket, POLLRDHUP, 0};
-  return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLRDHUP);
-}
 
 mach_msg_return_t ReceiveMessage(uint8_t* buffer,
                                  mach_msg_size_t rcv_size,
@@ -544,7 +544,7 @@ mach_msg_return_t ReceiveMessage(uint8_t* buffer,
     if (receiver->destroyed()) {
       return MACH_RCV_PORT_DIED;
     }
-    if (size == 0 && IsShutDown(receiver->fd())) {
+    if (size == 0 && platform_mach::HasHungUp(receiver->fd(), POLLRDHUP)) {
       // A holder of a send end shut the port down: no message can come any
       // more, so wait for the receive right's end, as for a port nobody
       // sends to, instead of failing again and again.

@@ -163,10 +163,17 @@ extern "C" {
 // MAKE_SEND_ONCE; receive rights do not travel here: MACH_SEND_INVALID_RIGHT;
 // other descriptor types: MACH_SEND_INVALID_TYPE). Either the whole message is
 // sent and the rights it moved leave this process, or nothing is sent and the
-// rights stay, except that a destination found dead gives
-// MACH_SEND_INVALID_DEST, becomes a dead name and loses the reference that a
-// move would have taken. A full queue blocks the send, for at most `timeout`
-// milliseconds with MACH_SEND_TIMEOUT (then MACH_SEND_TIMED_OUT).
+// rights stay, except that a destination right that cannot take the message
+// (its port is dead, or it names an object that is no port) gives
+// MACH_SEND_INVALID_DEST and loses the reference that a move would have
+// taken; the name of a dead port becomes a dead name. A name that holds no
+// such right gives MACH_SEND_INVALID_DEST and changes nothing. A queue at its
+// limit blocks the send, for at most `timeout` milliseconds with
+// MACH_SEND_TIMEOUT (then MACH_SEND_TIMED_OUT). A message to a send-once right
+// is not held back by the limit and never waits: it is queued beyond it, up to
+// the system's limit on what a port can hold, past which it gives
+// MACH_SEND_NO_BUFFER (MACH_SEND_TIMED_OUT with MACH_SEND_TIMEOUT and a
+// timeout of 0).
 //
 // MACH_RCV_MSG then takes the next message from the receive right
 // `rcv_name` into `msg`, with a buffer of `rcv_size` bytes, which must hold

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -10,20 +9,23 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "native/base/scoped_fd.h"
+#include "native/base/testing/thread_state.h"
+#include "native/base/testing/wait_until.h"
 #include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
 #include "platform/mach/mach_test_util.h"
+#include "platform/testing/mach_ports.h"
 
 namespace {
 
+using mach_test::FillQueue;
 using mach_test::IsValidName;
 using mach_test::Pipe;
 using mach_test::PipeRight;
@@ -291,44 +293,32 @@ TEST(MachMessageTest, TooLargeMessageIsDestroyedWithItsRights) {
   EXPECT_EQ(12, buffer.header.msgh_id);
 }
 
-// Reads the scheduler state of thread `tid` of this process ('S' while it
-// sleeps in the kernel).
-char ThreadState(pid_t tid) {
-  std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
-  FILE* file = fopen(path.c_str(), "r");
-  if (!file) {
-    return '?';
-  }
-  char text[512] = {};
-  size_t n = fread(text, 1, sizeof(text) - 1, file);
-  fclose(file);
-  const char* end_of_name = strrchr(text, ')');
-  return n > 0 && end_of_name && end_of_name[1] ? end_of_name[2] : '?';
-}
-
 // Runs a receive on another thread and destroys the receive right either
-// before it starts or once it is blocked; both must end it at once.
-void ExpectDestroyEndsReceive(bool while_blocked, mach_port_t port) {
+// before it starts or once it is blocked, asleep in `blocking_call`; both
+// must end it at once.
+void ExpectDestroyEndsReceive(bool while_blocked,
+                              mach_port_t port,
+                              long blocking_call = SYS_recvmsg) {
   std::atomic<pid_t> receiver_tid{0};
   std::atomic<mach_msg_return_t> result{MACH_MSG_SUCCESS};
   std::atomic<bool> may_start{while_blocked};
   std::thread receiver([&] {
-    receiver_tid = static_cast<pid_t>(syscall(SYS_gettid));
-    while (!may_start) {
-      std::this_thread::yield();
-    }
+    receiver_tid = CurrentThreadId();
+    WaitUntil([&] { return may_start.load(); });
     ReceiveBuffer buffer;
     result = mach_msg(&buffer.header, MACH_RCV_MSG, 0, sizeof(buffer), port,
                       MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
   });
   if (while_blocked) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((receiver_tid == 0 || ThreadState(receiver_tid) != 'S') &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
+    // Inside the receive, and asleep in the call where it waits rather than
+    // on a lock on its way there.
+    EXPECT_TRUE(WaitUntil([&] {
+      return receiver_tid != 0 &&
+             platform_testing::MachReceivesInProgress() == 1 &&
+             ThreadSleepsInSyscall(receiver_tid, blocking_call);
+    })) << "the receive did not block";
   }
-  ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), port,
+  EXPECT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), port,
                                              MACH_PORT_RIGHT_RECEIVE, -1));
   may_start = true;
   receiver.join();
@@ -372,6 +362,24 @@ TEST(MachMessageTest, SendToADeadNameFails) {
     // A move gives the dead name's reference away; a copy keeps it.
     EXPECT_EQ(disposition == MACH_MSG_TYPE_MOVE_SEND ? 1u : 2u,
               Refs(port, MACH_PORT_RIGHT_DEAD_NAME));
+  }
+}
+
+TEST(MachMessageTest, SendToARightThatIsNoPortFailsAsToADeadPort) {
+  for (mach_msg_type_name_t disposition :
+       {MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MOVE_SEND}) {
+    SCOPED_TRACE(disposition);
+    PipeRight object;
+    ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), object.name,
+                                               MACH_PORT_RIGHT_SEND, 1));
+    SimpleMessage message = MakeSimple(object.name, disposition);
+    EXPECT_EQ(MACH_SEND_INVALID_DEST, Send(&message, sizeof(message)));
+    // A move gives the reference away, as to a dead port; the name keeps
+    // its object.
+    EXPECT_EQ(MACH_PORT_TYPE_SEND, TypeOf(object.name));
+    EXPECT_EQ(disposition == MACH_MSG_TYPE_MOVE_SEND ? 1u : 2u,
+              Refs(object.name, MACH_PORT_RIGHT_SEND));
+    EXPECT_FALSE(object.Released());
   }
 }
 
@@ -503,20 +511,6 @@ TEST(MachMessageTest, InvalidMessagesAreRefusedAndChangeNothing) {
   EXPECT_EQ(MACH_PORT_TYPE_RECEIVE, TypeOf(receive_only));
 }
 
-// Fills the queue of `port` until a send with no time to wait times out;
-// how many messages it took.
-int FillQueue(mach_port_t port) {
-  SimpleMessage message = MakeSimple(port, MACH_MSG_TYPE_MAKE_SEND);
-  int sent = 0;
-  while (sent < 100000 &&
-         mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
-                  sizeof(message), 0, MACH_PORT_NULL, 0,
-                  MACH_PORT_NULL) == MACH_MSG_SUCCESS) {
-    ++sent;
-  }
-  return sent;
-}
-
 TEST(MachMessageTest, TimeoutsBoundTheWait) {
   mach_port_t port = NewPort();
   ReceiveBuffer buffer;
@@ -532,6 +526,39 @@ TEST(MachMessageTest, TimeoutsBoundTheWait) {
   EXPECT_EQ(MACH_MSG_SUCCESS,
             mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
                      sizeof(message), 0, MACH_PORT_NULL, 0, MACH_PORT_NULL));
+}
+
+TEST(MachMessageTest, MessagesToSendOnceRightsPassTheQueueLimitWithoutWaiting) {
+  mach_port_t port = NewPort();
+  const int queued = FillQueue(port);
+  ASSERT_GT(queued, 1);
+
+  // Beyond the limit, each message to a send-once right is queued at once,
+  // until the port holds all it can; then the send fails without waiting
+  // for the time it was given.
+  SimpleMessage message = MakeSimple(port, MACH_MSG_TYPE_MAKE_SEND_ONCE);
+  int beyond = 0;
+  mach_msg_return_t result;
+  while ((result = mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
+                            sizeof(message), 0, MACH_PORT_NULL, kLongTimeoutMs,
+                            MACH_PORT_NULL)) == MACH_MSG_SUCCESS &&
+         beyond < 100000) {
+    ++beyond;
+  }
+  EXPECT_EQ(MACH_SEND_NO_BUFFER, result);
+  EXPECT_GE(beyond, queued);
+  // A message to a send right still waits for room below the limit.
+  SimpleMessage ordinary = MakeSimple(port, MACH_MSG_TYPE_MAKE_SEND);
+  EXPECT_EQ(MACH_SEND_TIMED_OUT,
+            mach_msg(&ordinary.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
+                     sizeof(ordinary), 0, MACH_PORT_NULL, 0, MACH_PORT_NULL));
+
+  int received = 0;
+  ReceiveBuffer buffer;
+  while (Receive(&buffer, port, sizeof(buffer), 0) == MACH_MSG_SUCCESS) {
+    ++received;
+  }
+  EXPECT_EQ(queued + beyond, received);
 }
 
 TEST(MachMessageTest, SendThatTimesOutKeepsTheRightsUnderTheirNames) {
@@ -561,12 +588,7 @@ TEST(MachMessageTest, BlockedSendHoldsTheRightsItMoves) {
   });
   // While the send waits for room, the moved right is no longer the name's:
   // it belongs to the message.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (IsValidName(right.name) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
-  EXPECT_FALSE(IsValidName(right.name));
+  EXPECT_TRUE(WaitUntil([&] { return !IsValidName(right.name); }));
   EXPECT_EQ(KERN_INVALID_NAME,
             mach_port_deallocate(mach_task_self(), right.name));
 
@@ -630,11 +652,8 @@ TEST(MachMessageTest, ConcurrentSendersAndReceiversLoseNothing) {
   for (std::thread& sender : senders) {
     sender.join();
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (received < kSenders * kMessagesPerSender && !failed &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
+  WaitUntil(
+      [&] { return received == kSenders * kMessagesPerSender || failed; });
   ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), port,
                                              MACH_PORT_RIGHT_RECEIVE, -1));
   for (std::thread& thread : threads) {
@@ -648,7 +667,7 @@ TEST(MachMessageTest, ConcurrentSendersAndReceiversLoseNothing) {
 TEST(MachMessageTest, DatagramsNotInTheMessageFormAreDropped) {
   mach_port_t port = NewPort();
   AddSendRight(port);
-  ScopedFd send_end(dup(platform_mach_send_right_descriptor(port)));
+  ScopedFd send_end = mach_test::CopyDescriptor(port);
   Pipe pipe;
 
   // Garbage, and a well-formed header whose descriptor count does not match
@@ -673,13 +692,13 @@ TEST(MachMessageTest, DatagramsNotInTheMessageFormAreDropped) {
 TEST(MachMessageTest, PortShutDownByAPeerGoesDeafWithoutSpinning) {
   mach_port_t port = NewPort();
   AddSendRight(port);
-  ASSERT_EQ(0, shutdown(platform_mach_send_right_descriptor(port), SHUT_RDWR));
+  ASSERT_EQ(0, shutdown(mach_test::CopyDescriptor(port).get(), SHUT_RDWR));
   SimpleMessage message = MakeSimple(port, MACH_MSG_TYPE_COPY_SEND);
   EXPECT_EQ(MACH_SEND_INVALID_DEST, Send(&message, sizeof(message)));
   ReceiveBuffer buffer;
   EXPECT_EQ(MACH_RCV_TIMED_OUT, Receive(&buffer, port, sizeof(buffer), 20));
   // A receive waits, as on a port nobody sends to, until the right goes.
-  ExpectDestroyEndsReceive(/*while_blocked=*/true, port);
+  ExpectDestroyEndsReceive(/*while_blocked=*/true, port, SYS_futex);
 }
 
 }  // namespace

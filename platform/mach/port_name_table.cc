@@ -1,5 +1,6 @@
 #include "platform/mach/port_name_table.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -58,6 +59,11 @@ bool IsPortSocket(int fd) {
   socklen_t length = sizeof(type);
   return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
          type == SOCK_SEQPACKET;
+}
+
+bool HasHungUp(int socket, short hang_up) {
+  struct pollfd poll_fd = {socket, hang_up, 0};
+  return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & hang_up);
 }
 
 PortReceiver::PortReceiver(ScopedFd socket) : socket_(std::move(socket)) {}
@@ -124,6 +130,14 @@ PortNameTable::Entry* PortNameTable::FindVisible(mach_port_name_t name) {
                                                                : nullptr;
 }
 
+PortNameTable::Entry* PortNameTable::FindLive(mach_port_name_t name) {
+  Entry* entry = FindVisible(name);
+  if (entry) {
+    RefreshLiveness(entry);
+  }
+  return entry;
+}
+
 mach_port_name_t PortNameTable::NewEntry() {
   uint32_t index;
   if (!free_slots_.empty()) {
@@ -155,10 +169,7 @@ void PortNameTable::RefreshLiveness(Entry* entry) {
       !(entry->type & MACH_PORT_TYPE_SEND_RIGHTS)) {
     return;
   }
-  // The send end of a port reports POLLHUP once the receiving end has been
-  // shut down or closed, in whichever process held it.
-  struct pollfd poll_fd = {entry->send->get(), 0, 0};
-  if (poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLHUP)) {
+  if (HasHungUp(entry->send->get(), POLLHUP)) {
     MakeDeadName(entry);
   }
 }
@@ -279,11 +290,10 @@ kern_return_t PortNameTable::Deallocate(mach_port_name_t name) {
     return KERN_SUCCESS;
   }
   MutexLock lock(&mutex_);
-  Entry* entry = FindVisible(name);
+  Entry* entry = FindLive(name);
   if (!entry) {
     return KERN_INVALID_NAME;
   }
-  RefreshLiveness(entry);
   if (entry->visible_type() & MACH_PORT_TYPE_SEND_ONCE) {
     Release(name, entry);
     return KERN_SUCCESS;
@@ -309,11 +319,10 @@ kern_return_t PortNameTable::ModRefs(mach_port_name_t name,
   ObjectId destroyed_port;
   {
     MutexLock lock(&mutex_);
-    Entry* entry = FindVisible(name);
+    Entry* entry = FindLive(name);
     if (!entry) {
       return KERN_INVALID_NAME;
     }
-    RefreshLiveness(entry);
     switch (right) {
       case MACH_PORT_RIGHT_RECEIVE:
       case MACH_PORT_RIGHT_SEND_ONCE:
@@ -362,11 +371,10 @@ kern_return_t PortNameTable::GetRefs(mach_port_name_t name,
     return KERN_INVALID_NAME;
   }
   MutexLock lock(&mutex_);
-  Entry* entry = FindVisible(name);
+  Entry* entry = FindLive(name);
   if (!entry) {
     return KERN_INVALID_NAME;
   }
-  RefreshLiveness(entry);
   if (!(entry->visible_type() & MACH_PORT_TYPE(right))) {
     *refs = 0;
   } else if (right == MACH_PORT_RIGHT_SEND ||
@@ -387,11 +395,10 @@ kern_return_t PortNameTable::Type(mach_port_name_t name,
     return KERN_INVALID_NAME;
   }
   MutexLock lock(&mutex_);
-  Entry* entry = FindVisible(name);
+  Entry* entry = FindLive(name);
   if (!entry) {
     return KERN_INVALID_NAME;
   }
-  RefreshLiveness(entry);
   *type = entry->visible_type();
   return KERN_SUCCESS;
 }
@@ -403,11 +410,10 @@ kern_return_t PortNameTable::InsertRight(mach_port_name_t name,
     return KERN_INVALID_VALUE;
   }
   MutexLock lock(&mutex_);
-  Entry* source = FindVisible(poly);
+  Entry* source = FindLive(poly);
   if (!source) {
     return KERN_INVALID_NAME;
   }
-  RefreshLiveness(source);
   mach_port_type_t needed;
   switch (disposition) {
     case MACH_MSG_TYPE_MOVE_SEND:
@@ -489,14 +495,16 @@ mach_port_name_t PortNameTable::InsertSendRightLocked(ScopedFd* fd,
   return name;
 }
 
-int PortNameTable::SendRightDescriptor(mach_port_name_t name) {
+ScopedFd PortNameTable::CopySendRightDescriptor(mach_port_name_t name) {
   MutexLock lock(&mutex_);
   Entry* entry = FindVisible(name);
   if (!entry || !(entry->visible_type() & MACH_PORT_TYPE_SEND) ||
       !entry->send) {
-    return -1;
+    return ScopedFd();
   }
-  return entry->send->get();
+  // Under the lock: once it is released, a release of the name may close the
+  // table's descriptor and its number may be reused for another object.
+  return ScopedFd(fcntl(entry->send->get(), F_DUPFD_CLOEXEC, 0));
 }
 
 SharedFd PortNameTable::PortSendEnd(mach_port_name_t name, ObjectId* port) {

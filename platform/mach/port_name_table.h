@@ -55,6 +55,12 @@ bool GetObjectId(int fd, ObjectId* id);
 // Whether `fd` can be the send end of a port: a SOCK_SEQPACKET socket.
 bool IsPortSocket(int fd);
 
+// Whether `socket` reports `hang_up` now, without waiting: POLLHUP on a
+// port's send end once its receiving end has been shut down or closed, in
+// whichever process held it; POLLRDHUP on the receiving end once a holder of
+// the send end shut the port down.
+bool HasHungUp(int socket, short hang_up);
+
 // A descriptor that a table entry shares with the operations that use it
 // after the table's lock is released, so that releasing a right never closes
 // a descriptor that another thread still uses.
@@ -121,8 +127,8 @@ class PortNameTable {
   // closed).
   mach_port_name_t InsertSendRight(ScopedFd fd) EXCLUDES(mutex_);
 
-  // See platform_mach_send_right_descriptor.
-  int SendRightDescriptor(mach_port_name_t name) EXCLUDES(mutex_);
+  // See platform_mach_copy_send_right_descriptor.
+  ScopedFd CopySendRightDescriptor(mach_port_name_t name) EXCLUDES(mutex_);
 
   // The names that denote something, the two pinned ones aside.
   size_t NameCount() EXCLUDES(mutex_);
@@ -237,6 +243,9 @@ class PortNameTable {
   Entry* Find(mach_port_name_t name) REQUIRES(mutex_);
   // The entry of `name` when it shows a right.
   Entry* FindVisible(mach_port_name_t name) REQUIRES(mutex_);
+  // The same, with a send right whose port has died seen as the dead name it
+  // has become: what the mach_port_* calls act on.
+  Entry* FindLive(mach_port_name_t name) REQUIRES(mutex_);
   // A free slot's name, or MACH_PORT_NULL when the table is full.
   mach_port_name_t NewEntry() REQUIRES(mutex_);
   // Frees the slot of `name` and everything its entry holds.

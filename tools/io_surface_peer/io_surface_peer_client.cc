@@ -49,15 +49,14 @@ IoSurfacePeerClient::~IoSurfacePeerClient() {
 IoSurfacePortMessage IoSurfacePeerClient::MakeMessage(
     mach_msg_id_t id,
     mach_port_t right,
-    bool with_reply_port) const {
+    mach_port_t reply,
+    mach_msg_type_name_t reply_disposition) const {
   IoSurfacePortMessage message = {};
   message.header.msgh_bits =
-      MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND,
-                     with_reply_port ? MACH_MSG_TYPE_MAKE_SEND_ONCE : 0);
+      MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, reply_disposition);
   message.header.msgh_size = sizeof(message);
   message.header.msgh_remote_port = service_;
-  message.header.msgh_local_port =
-      with_reply_port ? reply_port_ : MACH_PORT_NULL;
+  message.header.msgh_local_port = reply;
   message.header.msgh_id = id;
   if (right != MACH_PORT_NULL) {
     message.header.msgh_bits |= MACH_MSGH_BITS_COMPLEX;
@@ -69,6 +68,15 @@ IoSurfacePortMessage IoSurfacePeerClient::MakeMessage(
     message.descriptor.type = MACH_MSG_PORT_DESCRIPTOR;
   }
   return message;
+}
+
+IoSurfacePortMessage IoSurfacePeerClient::MakeMessage(
+    mach_msg_id_t id,
+    mach_port_t right,
+    bool with_reply_port) const {
+  return with_reply_port
+             ? MakeMessage(id, right, reply_port_, MACH_MSG_TYPE_MAKE_SEND_ONCE)
+             : MakeMessage(id, right, MACH_PORT_NULL, 0);
 }
 
 mach_msg_return_t IoSurfacePeerClient::Register(mach_port_t right,
@@ -99,6 +107,16 @@ mach_msg_return_t IoSurfacePeerClient::Register(mach_port_t right,
   return reply->header.msgh_id == kIoSurfaceRegisterPortId
              ? MACH_MSG_SUCCESS
              : MACH_RCV_INVALID_DATA;
+}
+
+mach_msg_return_t IoSurfacePeerClient::RegisterWithReplyPort(
+    mach_port_t right,
+    mach_port_t reply,
+    mach_msg_type_name_t reply_disposition) {
+  IoSurfacePortMessage message =
+      MakeMessage(kIoSurfaceRegisterPortId, right, reply, reply_disposition);
+  return mach_msg(&message.header, MACH_SEND_MSG, sizeof(message), 0,
+                  MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
 }
 
 mach_msg_return_t IoSurfacePeerClient::Release(mach_port_name_t name) {

@@ -42,6 +42,15 @@ class IoSurfacePeerClient {
                              int timeout_ms,
                              IoSurfacePortMessage* reply);
 
+  // Sends message 1 carrying `right` (moved, when not MACH_PORT_NULL) with
+  // `reply` given as `reply_disposition` for its reply port instead of the
+  // client's own, as a peer that answers elsewhere, or never reads, would.
+  // The result of the send.
+  mach_msg_return_t RegisterWithReplyPort(
+      mach_port_t right,
+      mach_port_t reply,
+      mach_msg_type_name_t reply_disposition);
+
   // Sends message 2 for `name` (a name in the service's process), with a
   // reply port, so that a wrongful reply would show in the next Register.
   mach_msg_return_t Release(mach_port_name_t name);
@@ -54,7 +63,14 @@ class IoSurfacePeerClient {
  private:
   IoSurfacePeerClient(mach_port_t service, mach_port_t reply_port);
 
-  // Message 1 or 2 as the protocol lays it out.
+  // Message 1 or 2 as the protocol lays it out, with `reply` given as
+  // `reply_disposition` (0 for none) for its reply port.
+  IoSurfacePortMessage MakeMessage(
+      mach_msg_id_t id,
+      mach_port_t right,
+      mach_port_t reply,
+      mach_msg_type_name_t reply_disposition) const;
+  // The same with the client's own reply port, or without one.
   IoSurfacePortMessage MakeMessage(mach_msg_id_t id,
                                    mach_port_t right,
                                    bool with_reply_port) const;
