@@ -19,6 +19,7 @@
 
 namespace {
 
+using platform_testing::MainThreadRef;
 using platform_testing::WaitForMainQueue;
 
 class ViewNativesTest : public ViewsTest {
@@ -56,9 +57,9 @@ class ViewNativesTest : public ViewsTest {
 };
 
 TEST_F(ViewNativesTest, EachViewNativeReachesItsFunctionInArgumentOrder) {
-  ScopedTypeRef<NSView*> parent = NewParentView();
+  MainThreadRef<NSView*> parent = NewParent();
   const jlong id = NewView();
-  ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(id);
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
   ASSERT_TRUE(view);
   EXPECT_EQ(NSMakeRect(0, 0, 64, 32), view->frame());
 
@@ -78,7 +79,7 @@ TEST_F(ViewNativesTest, EachViewNativeReachesItsFunctionInArgumentOrder) {
 
   Java_com_morvane_trellmoor_internal_ToolkitLibrary_deleteNsView(env_, nullptr,
                                                                   id);
-  EXPECT_FALSE(ViewOf(id));
+  EXPECT_FALSE(ViewRef(id));
 }
 
 TEST_F(ViewNativesTest, AContextIdIsPassedAsItsUnsigned32Bits) {
@@ -139,7 +140,7 @@ TEST_F(ViewNativesTest, AnyNonZeroBooleanIsTrue) {
       const jlong id = NewView();
       native.call(env_, id, memory_id, static_cast<jboolean>(value));
       ASSERT_TRUE(WaitForMainQueue());
-      ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(id);
+      MainThreadRef<IOSurfaceNSView*> view = ViewRef(id);
       ASSERT_TRUE(view);
       // The call took effect, border or not.
       EXPECT_EQ(native.sets_contents, view->layer()->contents() != nullptr);
@@ -160,8 +161,8 @@ TEST_F(ViewNativesTest, ScalesArePassedUnchanged) {
   Java_com_morvane_trellmoor_internal_ToolkitLibrary_setNsViewSurface(
       env_, nullptr, shown_surface, NewSurfacePort(), JNI_FALSE, 0.75f);
   ASSERT_TRUE(WaitForMainQueue());
-  EXPECT_EQ(2.5, ViewOf(shown_frame)->layer()->contentsScale());
-  EXPECT_EQ(0.75, ViewOf(shown_surface)->layer()->contentsScale());
+  EXPECT_EQ(2.5, ViewRef(shown_frame)->layer()->contentsScale());
+  EXPECT_EQ(0.75, ViewRef(shown_surface)->layer()->contentsScale());
   Java_com_morvane_trellmoor_internal_ToolkitLibrary_closeMemory(env_, nullptr,
                                                                  memory_id);
 }

@@ -49,6 +49,7 @@ namespace {
 
 using platform_testing::MachPortNameCount;
 using platform_testing::MachReceivesInProgress;
+using platform_testing::MainThreadRef;
 using platform_testing::SendRightReferences;
 
 std::string UniqueServiceName(const std::string& tag) {
@@ -600,7 +601,7 @@ class IoSurfaceServiceViewTest : public ViewsTest {
 TEST_F(IoSurfaceServiceViewTest, NameFromTheServiceShowsThePeersSurface) {
   create_io_surface_service(name_.c_str());
   const int64_t view_id = create_ns_view(0, 0, 8, 4);
-  ScopedTypeRef<IOSurfaceNSView*> view = ViewOf(view_id);
+  MainThreadRef<IOSurfaceNSView*> view = ViewRef(view_id);
   Peer peer(name_);
   ASSERT_EQ("surface 0", peer.Ask("surface 8 4 ff336699"));
   const mach_port_name_t name = peer.Register(0).name;

@@ -10,19 +10,10 @@
 using platform_testing::MainThreadRef;
 using platform_testing::RunOnMainThread;
 
-namespace {
-
-// Whether the test took a plain reference to a view (one test per process).
-bool g_plain_view_references_taken = false;
-
-}  // namespace
-
 void ViewsTest::TearDown() {
   ASSERT_TRUE(platform_testing::WaitForMainQueue());
   EXPECT_EQ(0u, platform_testing::ViewChangesOffMainThread());
-  if (!g_plain_view_references_taken) {
-    EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
-  }
+  EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
   EXPECT_EQ(0u, platform_testing::OpenTransactions());
   EXPECT_EQ(0u, platform_testing::UnmatchedCommits());
 }
@@ -58,18 +49,6 @@ MainThreadRef<NSView*> ViewsTest::NewParent() {
   NSView* parent = NSObject::alloc<NSView>();
   parent->initWithFrame(NSMakeRect(0, 0, 800, 600));
   return MainThreadRef<NSView*>(parent, OwnershipPolicy::kAssume);
-}
-
-ScopedTypeRef<IOSurfaceNSView*> ViewsTest::ViewOf(int64_t view_id) {
-  g_plain_view_references_taken = true;
-  return ScopedTypeRef<IOSurfaceNSView*>(ViewRef(view_id).release(),
-                                         OwnershipPolicy::kAssume);
-}
-
-ScopedTypeRef<NSView*> ViewsTest::NewParentView() {
-  g_plain_view_references_taken = true;
-  return ScopedTypeRef<NSView*>(NewParent().release(),
-                                OwnershipPolicy::kAssume);
 }
 
 int64_t ViewsTest::HandleOf(NSView* view) {

@@ -40,14 +40,6 @@ class ViewsTest : public testing::Test {
   // A new plain view to be a parent, and its handle for show_ns_view.
   static platform_testing::MainThreadRef<NSView*> NewParent();
 
-  // The same two as plain references, released on the thread that drops
-  // them. Such a release may be the one that deallocates a view off the main
-  // thread, so TearDown does not count deallocations in a test that took
-  // one. Kept for the tests that still hold plain references; new tests use
-  // the two above.
-  static ScopedTypeRef<IOSurfaceNSView*> ViewOf(int64_t view_id);
-  static ScopedTypeRef<NSView*> NewParentView();
-
   static int64_t HandleOf(NSView* view);
 
  private:
