@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "native/base/testing/wait_until.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/toolkit.h"
@@ -175,9 +176,7 @@ TEST(SharedMemoryFunctionsTest, CopiesRacingACloseAreWholeOrNothing) {
       ASSERT_TRUE(whole || nothing) << "copy " << i;
     }
   });
-  while (!copying) {
-    std::this_thread::yield();
-  }
+  ASSERT_TRUE(WaitUntil([&] { return copying.load(); }));
   close_memory(id);
   reader.join();
   EXPECT_FALSE(ShmObjectExists(object.name()));

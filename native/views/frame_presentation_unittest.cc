@@ -14,6 +14,7 @@
 
 #include "gtest/gtest.h"
 #include "native/base/scoped_fd.h"
+#include "native/base/testing/wait_until.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/toolkit.h"
@@ -394,9 +395,7 @@ TEST_F(FramePresentationTest, ConcurrentCloseAndDeleteAreSafe) {
       started = true;
     }
   });
-  while (!started.load()) {
-    std::this_thread::yield();
-  }
+  ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
   close_memory(memory_id);
   delete_ns_view(view_id_);
   presenter.join();
@@ -430,9 +429,7 @@ TEST_F(FramePresentationTest,
         presented = true;
       }
     });
-    while (!presented.load()) {
-      std::this_thread::yield();
-    }
+    ASSERT_TRUE(WaitUntil([&] { return presented.load(); }));
     delete_ns_view(id);
     ASSERT_TRUE(WaitForMainQueue());
     deleted = true;

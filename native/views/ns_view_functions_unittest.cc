@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "native/base/testing/wait_until.h"
 #include "native/toolkit.h"
 #include "native/views/testing/views_test.h"
 #include "platform/appkit/ns_color.h"
@@ -184,12 +185,8 @@ TEST_F(NsViewFunctionsTest, AViewDeletedAsSoonAsItExistsLeavesNoHolder) {
   const int64_t first = create_ns_view(0, 0, 1, 1) + 1;
   delete_ns_view(first - 1);
   std::thread deleter([first] {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int64_t id = first; id < first + kViews; ++id) {
-      while (!ViewRef(id) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-      }
+      WaitUntil([id] { return static_cast<bool>(ViewRef(id)); });
       delete_ns_view(id);
     }
   });
