@@ -2,7 +2,6 @@
 // layer hosts and the main-thread blocks that change them.
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
