@@ -37,3 +37,14 @@ NSObject* NSArray::objectAtIndex(NSUInteger index) const {
 NSObject* NSArray::firstObject() const {
   return objects_.empty() ? nullptr : objects_.front().get();
 }
+
+NSArray* NSArray::arrayByAddingObjectsFromArray(const NSArray* other) const {
+  std::vector<ScopedTypeRef<NSObject*>> elements(objects_);
+  if (other) {
+    elements.insert(elements.end(), other->objects_.begin(),
+                    other->objects_.end());
+  }
+  NSArray* array = alloc<NSArray>(std::move(elements));
+  array->autorelease();
+  return array;
+}

@@ -19,6 +19,9 @@ class NSArray : public NSObject {
   NSObject* objectAtIndex(NSUInteger index) const;
   // nil for an empty array.
   NSObject* firstObject() const;
+  // A new autoreleased array of this array's elements followed by those of
+  // `other` (none for nil).
+  NSArray* arrayByAddingObjectsFromArray(const NSArray* other) const;
 
   explicit NSArray(std::vector<ScopedTypeRef<NSObject*>> objects);
 
