@@ -35,6 +35,13 @@ const char* const kExpectedExports[] = {
     // IOSurface services.
     "create_io_surface_service",
     "delete_io_surface_service",
+    // Accessibility.
+    "add_accessibility_node",
+    "remove_accessibility_node",
+    "activate_accessibility_node",
+    "deactivate_accessibility_node",
+    "get_accessibility_node",
+    "post_accessibility_announcement",
     // JNI.
     "JNI_OnLoad",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory",
