@@ -21,7 +21,8 @@ using platform_testing::MainThreadRef;
 using platform_testing::RunOnMainThread;
 
 id OwnRole(id self, SEL selector, NSString* attribute) {
-  return NSString::constantString("own role");
+  static NSString* const own_role = NSString::constantString("own role");
+  return own_role;
 }
 id NilAnswer(id self, SEL selector, NSString* attribute) {
   return nullptr;
@@ -125,7 +126,7 @@ class NSWindowSwizzlerTest : public testing::Test {
       const char* role) {
     ScopedTypeRef<platform_testing::AccessibilityElement*> root =
         platform_testing::MakeAccessibilityElement();
-    root->SetAttribute("AXRole", NSString::constantString(role));
+    root->SetAttribute("AXRole", NSString::stringWithUTF8String(role));
     std::vector<uint8_t> token =
         platform_testing::RegisterRemoteAccessibilityTree(77, root.get());
     ScopedTypeRef<NSAccessibilityRemoteUIElement*> remote;

@@ -81,7 +81,7 @@ TEST_F(NSStringTest, Utf8StringOutlivesTheCallersReference) {
 }
 
 TEST_F(NSStringTest, FormatsLongsAsSignedDecimalText) {
-  NSString* format = NSString::constantString("%ld");
+  NSString* format = NSString::stringWithUTF8String("%ld");
   struct Case {
     long value;
     const char* text;
@@ -99,7 +99,7 @@ TEST_F(NSStringTest, FormatsLongsAsSignedDecimalText) {
     EXPECT_STREQ(c.text, string->UTF8String());
   }
   EXPECT_STREQ("100% of 7", NSString::stringWithFormat(
-                                NSString::constantString("100%% of %d"), 7)
+                                NSString::stringWithUTF8String("100%% of %d"), 7)
                                 ->UTF8String());
 }
 

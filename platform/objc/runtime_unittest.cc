@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/ns_string.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/objc/message.h"
@@ -19,10 +20,12 @@ class Object : public NSObject {
 
 // Implementations that say which one ran.
 id AnswerA(id self, SEL selector) {
-  return NSString::constantString("A");
+  static NSString* const a = NSString::constantString("A");
+  return a;
 }
 id AnswerB(id self, SEL selector) {
-  return NSString::constantString("B");
+  static NSString* const b = NSString::constantString("B");
+  return b;
 }
 id Echo(id self, SEL selector, NSString* argument) {
   return argument;
@@ -58,6 +61,7 @@ class RuntimeTest : public testing::Test {
   }
 
   const SEL answer_ = sel_registerName("answer");
+  ScopedAutoreleasePool pool_;
 };
 
 TEST_F(RuntimeTest, SelectorsAreInterned) {
@@ -123,7 +127,7 @@ TEST_F(RuntimeTest, MissingMethodsGiveTheForwardingEntry) {
   EXPECT_EQ("nil", Answer(object.get(), answer_));
   // A message with an argument reaches the same entry.
   EXPECT_EQ(nullptr, objc_msgSend<id>(object.get(), sel_registerName("echo:"),
-                                      NSString::constantString("x")));
+                                      NSString::stringWithUTF8String("x")));
   EXPECT_EQ(forwarded + 2, platform_testing::ForwardedMessages());
 }
 
@@ -154,7 +158,7 @@ TEST_F(RuntimeTest, MessagesGoThroughTheTable) {
   SEL echo = sel_registerName("echo:");
   ASSERT_TRUE(
       class_addMethod(b, echo, reinterpret_cast<IMP>(&Echo), "@24@0:8@16"));
-  NSString* text = NSString::constantString("text");
+  NSString* text = NSString::stringWithUTF8String("text");
   EXPECT_EQ(text, objc_msgSend<id>(of_b.get(), echo, text));
   const size_t forwarded = platform_testing::ForwardedMessages();
   EXPECT_EQ(nullptr, objc_msgSend<id>(nullptr, echo, text));
