@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 #include "platform/appkit/ns_accessibility.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/foundation/ns_array.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 #include "platform/appkit/appkit_checks.h"
 #include "platform/appkit/ns_accessibility.h"
 #include "platform/objc/message.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "platform/appkit/accessibility_notifications.h"
 #include "platform/appkit/ns_accessibility_remote_ui_element.h"
 #include "platform/foundation/ns_object.h"
