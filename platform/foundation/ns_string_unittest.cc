@@ -98,9 +98,10 @@ TEST_F(NSStringTest, FormatsLongsAsSignedDecimalText) {
     ASSERT_NE(nullptr, string);
     EXPECT_STREQ(c.text, string->UTF8String());
   }
-  EXPECT_STREQ("100% of 7", NSString::stringWithFormat(
-                                NSString::stringWithUTF8String("100%% of %d"), 7)
-                                ->UTF8String());
+  EXPECT_STREQ("100% of 7",
+               NSString::stringWithFormat(
+                   NSString::stringWithUTF8String("100%% of %d"), 7)
+                   ->UTF8String());
 }
 
 }  // namespace
