@@ -1,6 +1,7 @@
 #include "platform/text_input/text_input_sources.h"
 
 #include "gtest/gtest.h"
+#include "platform/foundation/autorelease_pool.h"
 #include "platform/testing/input_sources.h"
 
 namespace {
@@ -63,10 +64,12 @@ TEST(TextInputSourcesTest, EveryCopyIsCountedUntilReleased) {
 }
 
 TEST(TextInputSourcesTest, AnUnknownPropertyIsNull) {
+  ScopedAutoreleasePool pool;
   TISInputSourceRef source = TISCopyCurrentKeyboardInputSource();
   ASSERT_NE(nullptr, source);
-  EXPECT_EQ(nullptr, TISGetInputSourceProperty(
-                         source, NSString::constantString("NoSuchProperty")));
+  EXPECT_EQ(nullptr,
+            TISGetInputSourceProperty(
+                source, NSString::stringWithUTF8String("NoSuchProperty")));
   EXPECT_EQ(nullptr, TISGetInputSourceProperty(source, nullptr));
   CFRelease(source);
 }
