@@ -317,6 +317,8 @@ TEST_F(KeyEventMonitorTest, AStopOnTheMainThreadRemovesAfterTheCurrentEvent) {
   NSEvent* first = Press({NSEventTypeKeyDown, 0, 0, "a", "a"});
   ExpectAllReceived();
   EXPECT_EQ((std::vector<Call>{{first, false}}), calls);
+  // The removal was posted while the event's block ran.
+  ASSERT_TRUE(WaitForMainQueue());
   EXPECT_TRUE(InstalledEventMonitors().empty());
 }
 
