@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "platform/appkit/ns_event.h"
 #include "platform/foundation/ns_object.h"
 

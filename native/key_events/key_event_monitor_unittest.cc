@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/wait_until.h"
 #include "gtest/gtest.h"
-#include "native/base/testing/wait_until.h"
 #include "native/text_correction/correction_indicator_state.h"
 #include "native/toolkit.h"
 #include "platform/dispatch/dispatch.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 #include "platform/appkit/ns_spell_checker.h"
 #include "platform/appkit/ns_window.h"
 #include "platform/dispatch/dispatch.h"

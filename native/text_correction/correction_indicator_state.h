@@ -8,9 +8,9 @@
 
 #include <atomic>
 
-#include "native/base/mutex.h"
-#include "native/base/no_destructor.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/no_destructor.h"
+#include "base/thread_annotations.h"
 #include "native/toolkit.h"
 #include "platform/appkit/ns_view.h"
 #include "platform/foundation/ns_array.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
+#include "base/testing/wait_until.h"
 #include "gtest/gtest.h"
-#include "native/base/mutex.h"
-#include "native/base/testing/wait_until.h"
 #include "native/toolkit.h"
 #include "platform/appkit/ns_window.h"
 #include "platform/foundation/autorelease_pool.h"

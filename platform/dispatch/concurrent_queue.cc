@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 #include "platform/foundation/autorelease_pool.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <set>
 #include <utility>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 // Thread-safe. The threads start with the queue and run until the process
 // ends; the queue must therefore never be destroyed.

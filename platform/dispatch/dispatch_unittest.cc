@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/wait_until.h"
 #include "gtest/gtest.h"
-#include "native/base/testing/wait_until.h"
 #include "platform/foundation/ns_object.h"
 #include "platform/testing/global_queue.h"
 #include "platform/testing/main_thread.h"

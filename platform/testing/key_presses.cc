@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "native/base/mutex.h"
-#include "native/base/no_destructor.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/no_destructor.h"
+#include "base/thread_annotations.h"
 #include "platform/appkit/event_monitors.h"
 #include "platform/dispatch/dispatch.h"
 

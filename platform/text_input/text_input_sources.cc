@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "native/base/mutex.h"
-#include "native/base/no_destructor.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/no_destructor.h"
+#include "base/thread_annotations.h"
 #include "platform/text_input/input_source_state.h"
 
 const CFStringRef kTISPropertyUnicodeKeyLayoutData =
