@@ -42,6 +42,8 @@ const char* const kExpectedExports[] = {
     "deactivate_accessibility_node",
     "get_accessibility_node",
     "post_accessibility_announcement",
+    // Text correction.
+    "show_text_completion_menu",
     // JNI.
     "JNI_OnLoad",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory",

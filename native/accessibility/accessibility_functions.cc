@@ -36,7 +36,7 @@ void PostToSwizzler(void (*work)(NSWindowSwizzler*, int64_t), int64_t view_id) {
 void add_accessibility_node(const int32_t* token,
                             int32_t count,
                             int32_t pid,
-                            void* view) {
+                            NSView* view) {
   // Each integer carries one byte in its low 8 bits.
   std::vector<uint8_t> bytes;
   if (count > 0) {
@@ -45,10 +45,9 @@ void add_accessibility_node(const int32_t* token,
       bytes.push_back(static_cast<uint8_t>(token[i] & 0xFF));
     }
   }
-  auto* ns_view = static_cast<NSView*>(view);
   // The block, and with it this reference, is destroyed on the main thread,
   // where views are released.
-  ScopedTypeRef<NSView*> retained(ns_view, OwnershipPolicy::kRetain);
+  ScopedTypeRef<NSView*> retained(view, OwnershipPolicy::kRetain);
   dispatch_async(dispatch_get_main_queue(), [retained = std::move(retained),
                                              bytes = std::move(bytes),
                                              view_id = HandleOf(view), pid] {
@@ -109,7 +108,7 @@ const uint8_t* get_accessibility_node(int64_t handle, uint32_t* length) {
   return token.bytes;
 }
 
-void post_accessibility_announcement(void* view, const char* text) {
+void post_accessibility_announcement(NSView* view, const char* text) {
   if (!text) {
     return;
   }
@@ -123,8 +122,7 @@ void post_accessibility_announcement(void* view, const char* text) {
                           std::back_inserter(repaired));
     announcement = NSString::stringWithUTF8String(repaired.c_str());
   }
-  auto* ns_view = static_cast<NSView*>(view);
-  NSWindow* window = ns_view ? ns_view->window() : nullptr;
+  NSWindow* window = view ? view->window() : nullptr;
   NSObject* objects[] = {
       announcement,
       NSNumber::numberWithLongLong(NSAccessibilityPriorityHigh),

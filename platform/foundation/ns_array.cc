@@ -22,10 +22,12 @@ NSArray* NSArray::arrayWithObjects(NSObject* const* objects, NSUInteger count) {
 }
 
 NSUInteger NSArray::count() const {
+  MutexLock lock(&mutex_);
   return objects_.size();
 }
 
 NSObject* NSArray::objectAtIndex(NSUInteger index) const {
+  MutexLock lock(&mutex_);
   if (index >= objects_.size()) {
     fprintf(stderr, "platform: objectAtIndex %lu beyond count %zu\n", index,
             objects_.size());
@@ -35,16 +37,45 @@ NSObject* NSArray::objectAtIndex(NSUInteger index) const {
 }
 
 NSObject* NSArray::firstObject() const {
+  MutexLock lock(&mutex_);
   return objects_.empty() ? nullptr : objects_.front().get();
 }
 
 NSArray* NSArray::arrayByAddingObjectsFromArray(const NSArray* other) const {
-  std::vector<ScopedTypeRef<NSObject*>> elements(objects_);
+  std::vector<ScopedTypeRef<NSObject*>> elements;
+  {
+    MutexLock lock(&mutex_);
+    elements = objects_;
+  }
   if (other) {
+    // Locked on its own: `other` may be this array.
+    MutexLock lock(&other->mutex_);
     elements.insert(elements.end(), other->objects_.begin(),
                     other->objects_.end());
   }
   NSArray* array = alloc<NSArray>(std::move(elements));
   array->autorelease();
   return array;
+}
+
+NSMutableArray::NSMutableArray(NSUInteger capacity) : NSArray({}) {
+  MutexLock lock(&mutex_);
+  objects_.reserve(capacity);
+}
+
+NSMutableArray::~NSMutableArray() = default;
+
+NSMutableArray* NSMutableArray::arrayWithCapacity(NSUInteger capacity) {
+  NSMutableArray* array = alloc<NSMutableArray>(capacity);
+  array->autorelease();
+  return array;
+}
+
+void NSMutableArray::addObject(NSObject* object) {
+  if (!object) {
+    fprintf(stderr, "platform: addObject of nil\n");
+    abort();
+  }
+  MutexLock lock(&mutex_);
+  objects_.emplace_back(object, OwnershipPolicy::kRetain);
 }

@@ -3,6 +3,7 @@
 #include "gtest/gtest.h"
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/ns_number.h"
+#include "platform/foundation/ns_string.h"
 
 namespace {
 
@@ -24,9 +25,35 @@ TEST(NSArrayTest, AddingAnArrayAppendsItsElementsInOrder) {
   EXPECT_EQ(3u, b[0]->retainCount());  // the pool's, `second`'s, `joined`'s
 
   EXPECT_EQ(2u, first->arrayByAddingObjectsFromArray(nullptr)->count());
-  EXPECT_EQ(0u, NSArray::arrayWithObjects(nullptr, 0)
-                    ->arrayByAddingObjectsFromArray(nullptr)
-                    ->count());
+  EXPECT_EQ(4u, first->arrayByAddingObjectsFromArray(first)->count());
+}
+
+TEST(NSMutableArrayTest, KeepsTheOrderOfAddsAndRetainsEachElement) {
+  ScopedAutoreleasePool pool;
+  NSString* first = NSString::stringWithUTF8String("first");
+  NSString* second = NSString::stringWithUTF8String("second");
+  ScopedTypeRef<NSMutableArray*> array(NSMutableArray::arrayWithCapacity(2),
+                                       OwnershipPolicy::kRetain);
+  EXPECT_EQ(0u, array->count());
+  EXPECT_EQ(nullptr, array->firstObject());
+  const NSUInteger before = first->retainCount();
+  array->addObject(first);
+  array->addObject(second);
+  array->addObject(first);
+  ASSERT_EQ(3u, array->count());
+  EXPECT_EQ(first, array->objectAtIndex(0));
+  EXPECT_EQ(second, array->objectAtIndex(1));
+  EXPECT_EQ(first, array->objectAtIndex(2));
+  EXPECT_EQ(before + 2, first->retainCount());
+}
+
+TEST(NSMutableArrayDeathTest, AddingNilAborts) {
+  EXPECT_DEATH(
+      {
+        ScopedAutoreleasePool pool;
+        NSMutableArray::arrayWithCapacity(0)->addObject(nullptr);
+      },
+      "addObject of nil");
 }
 
 }  // namespace
