@@ -1,7 +1,5 @@
 #include "native/accessibility/ns_window_swizzler.h"
 
-#include <vector>
-
 #include "base/no_destructor.h"
 #include "platform/appkit/ns_accessibility.h"
 #include "platform/dispatch/dispatch.h"
@@ -171,18 +169,16 @@ id NSWindowSwizzler::swizzledAccessibilityAttributeValue(id self,
   if (!children) {
     return nullptr;
   }
-  std::vector<NSObject*> remote;
-  remote.reserve(2);
+  NSMutableArray* remote = NSMutableArray::arrayWithCapacity(2);
   if (NSAccessibilityRemoteUIElement* element =
           descriptor->remoteAccessibilityElement()) {
-    remote.push_back(element);
+    remote->addObject(element);
   }
   if (NSAccessibilityRemoteUIElement* dialog =
           descriptor->dialogRemoteAccessibilityElement()) {
-    remote.push_back(dialog);
+    remote->addObject(dialog);
   }
-  return children->arrayByAddingObjectsFromArray(
-      NSArray::arrayWithObjects(remote.data(), remote.size()));
+  return children->arrayByAddingObjectsFromArray(remote);
 }
 
 id NSWindowSwizzler::swizzledAccessibilityFocusedUIElement(id self,
