@@ -44,7 +44,6 @@
 #include "platform/quartz_core/ca_layer.h"
 #include "platform/testing/mach_ports.h"
 #include "platform/testing/main_thread.h"
-#include "platform/testing/ports.h"
 
 namespace {
 
