@@ -35,6 +35,7 @@ const char* const kExpectedExports[] = {
     // IOSurface services.
     "create_io_surface_service",
     "delete_io_surface_service",
+<<<<<<< HEAD
     // Accessibility.
     "add_accessibility_node",
     "remove_accessibility_node",
@@ -42,6 +43,11 @@ const char* const kExpectedExports[] = {
     "deactivate_accessibility_node",
     "get_accessibility_node",
     "post_accessibility_announcement",
+=======
+    // Key events.
+    "add_event_listener",
+    "remove_event_listener",
+>>>>>>> main
     // Text correction.
     "show_text_completion_menu",
     // JNI.

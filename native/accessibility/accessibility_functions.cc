@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include <utf8.h>
 #include "native/accessibility/ns_window_swizzler.h"
 #include "native/accessibility/remote_element.h"
 #include "native/toolkit.h"
@@ -17,6 +16,7 @@
 #include "platform/foundation/ns_dictionary.h"
 #include "platform/foundation/ns_number.h"
 #include "platform/foundation/ns_string.h"
+#include "utf8.h"
 
 namespace {
 
