@@ -35,7 +35,9 @@ const char* const kExpectedExports[] = {
     // IOSurface services.
     "create_io_surface_service",
     "delete_io_surface_service",
-<<<<<<< HEAD
+    // Key events.
+    "add_event_listener",
+    "remove_event_listener",
     // Accessibility.
     "add_accessibility_node",
     "remove_accessibility_node",
@@ -43,11 +45,6 @@ const char* const kExpectedExports[] = {
     "deactivate_accessibility_node",
     "get_accessibility_node",
     "post_accessibility_announcement",
-=======
-    // Key events.
-    "add_event_listener",
-    "remove_event_listener",
->>>>>>> main
     // Text correction.
     "show_text_completion_menu",
     // JNI.
