@@ -35,6 +35,17 @@ const char* const kExpectedExports[] = {
     // IOSurface services.
     "create_io_surface_service",
     "delete_io_surface_service",
+    // Display, window and sandbox queries, string records.
+    "get_primary_display_id",
+    "get_display_id_for_window",
+    "get_scale_factor_for_display",
+    "find_window_owner",
+    "get_application_groups",
+    "is_in_apple_sandbox",
+    "new_string",
+    "free_string",
+    "new_wstring",
+    "free_wstring",
     // JNI.
     "JNI_OnLoad",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory",
