@@ -5,7 +5,6 @@
 #include "platform/foundation/cf_error.h"
 #include "platform/foundation/ns_array.h"
 #include "platform/foundation/ns_dictionary.h"
-#include "platform/foundation/ns_mutable_array.h"
 #include "platform/foundation/ns_number.h"
 #include "platform/foundation/ns_string.h"
 

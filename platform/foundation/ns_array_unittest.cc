@@ -7,7 +7,6 @@
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/ns_exception.h"
 #include "platform/foundation/ns_fast_enumeration.h"
-#include "platform/foundation/ns_mutable_array.h"
 #include "platform/foundation/ns_number.h"
 #include "platform/foundation/ns_string.h"
 
