@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "platform/foundation/ns_object.h"
 
 class NSView;

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <vector>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "platform/foundation/ns_fast_enumeration.h"
 #include "platform/foundation/ns_object.h"
 #include "platform/foundation/scoped_typeref.h"

@@ -6,9 +6,9 @@
 #include <map>
 #include <utility>
 
-#include "native/base/mutex.h"
-#include "native/base/no_destructor.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/no_destructor.h"
+#include "base/thread_annotations.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/security/sec_task_internal.h"
 
