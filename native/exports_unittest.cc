@@ -35,6 +35,8 @@ const char* const kExpectedExports[] = {
     // IOSurface services.
     "create_io_surface_service",
     "delete_io_surface_service",
+    // Text correction.
+    "show_text_completion_menu",
     // Display, window and sandbox queries, string records.
     "get_primary_display_id",
     "get_display_id_for_window",

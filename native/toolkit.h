@@ -8,7 +8,16 @@
 #include <stdint.h>
 #include <wchar.h>
 
+#include <functional>
+
 #include "native/toolkit_export.h"
+
+class NSView;
+
+// Receives the text that the user accepted in a correction indicator, as
+// NUL-terminated UTF-8 ("" when none was accepted); the pointer is valid
+// during the call only. Called once, on a global-queue thread.
+using TextCompletionCallback = std::function<void(const char* text)>;
 
 extern "C" {
 
@@ -137,8 +146,31 @@ TOOLKIT_EXPORT void create_io_surface_service(const char* name);
 // ended. Nothing for a name that is not registered, or a null name.
 TOOLKIT_EXPORT void delete_io_surface_service(const char* name);
 
-// --- Display, window and sandbox queries
-// --------------------------------------
+// --- Text correction ---------------------------------------------------------
+
+// Shows the correction indicator offering `primary` and the first `count`
+// `alternatives` (UTF-8, in this order; none for a count of 0 or less) next
+// to the text at (x, y, width, height) in screen coordinates in `view`
+// (null allowed), and returns once the request is posted to the main
+// queue. Every text and the callback are copied: the caller may free them
+// on return. A null or malformed primary shows an empty text; a null or
+// malformed alternative is left out. When the indicator ends, `callback`
+// is called once on a global-queue thread with the accepted text, "" when
+// none. Runs on the caller's thread, which must be one on which the view's
+// window and geometry may be read; the caller keeps `view` alive until the
+// callback has returned.
+TOOLKIT_EXPORT void show_text_completion_menu(
+    NSView* view,
+    int32_t x,
+    int32_t y,
+    int32_t width,
+    int32_t height,
+    const char* primary,
+    const char* const* alternatives,
+    int32_t count,
+    const TextCompletionCallback& callback);
+
+// --- Display, window and sandbox queries ------------------------------------
 //
 // These run on the caller's thread, which must be one on which AppKit may be
 // used; none takes a lock. Objects that the platform autoreleases go to the
@@ -151,10 +183,10 @@ TOOLKIT_EXPORT void delete_io_surface_service(const char* name);
 // The display id of the main screen; 0 when there is no screen.
 TOOLKIT_EXPORT uint32_t get_primary_display_id(void);
 
-// The display id of the screen of `view`'s window (`view` is the address of
-// a live NSView, or null); the main screen's when the view is null, in no
-// window, or its window is on no screen.
-TOOLKIT_EXPORT uint32_t get_display_id_for_window(void* view);
+// The display id of the screen of `view`'s window (`view` is a live view, or
+// null); the main screen's when the view is null, in no window, or its
+// window is on no screen.
+TOOLKIT_EXPORT uint32_t get_display_id_for_window(NSView* view);
 
 // The backing scale factor of the first screen with `display_id`, else of
 // the main screen; 0.0 when there is no screen.
@@ -168,12 +200,12 @@ TOOLKIT_EXPORT double get_scale_factor_for_display(uint32_t display_id);
 // gives a view; a match without a parent window, or whose parent's content
 // view has no subviews, gives none. The two leading parameters are not read.
 // The view is neither retained nor autoreleased.
-TOOLKIT_EXPORT void* find_window_owner(void* unused_first,
-                                       void* unused_second,
-                                       int32_t x,
-                                       int32_t y,
-                                       int32_t width,
-                                       int32_t height);
+TOOLKIT_EXPORT NSView* find_window_owner(void* unused_first,
+                                         void* unused_second,
+                                         int32_t x,
+                                         int32_t y,
+                                         int32_t width,
+                                         int32_t height);
 
 // Text returned through the interface: `length` bytes (without the
 // terminating NUL) at `data`, which the receiver owns and gives back only

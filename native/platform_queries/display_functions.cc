@@ -25,10 +25,10 @@ uint32_t get_primary_display_id() {
   return DisplayIdOf(NSScreen::mainScreen());
 }
 
-uint32_t get_display_id_for_window(void* view) {
+uint32_t get_display_id_for_window(NSView* view) {
   NSScreen* screen = nullptr;
   if (view) {
-    if (NSWindow* window = static_cast<NSView*>(view)->window()) {
+    if (NSWindow* window = view->window()) {
       screen = window->screen();
     }
   }

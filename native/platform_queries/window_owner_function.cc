@@ -9,12 +9,12 @@
 #include "platform/appkit/ns_window.h"
 #include "platform/foundation/ns_fast_enumeration.h"
 
-void* find_window_owner(void* /*unused_first*/,
-                        void* /*unused_second*/,
-                        int32_t x,
-                        int32_t y,
-                        int32_t width,
-                        int32_t height) {
+NSView* find_window_owner(void* /*unused_first*/,
+                          void* /*unused_second*/,
+                          int32_t x,
+                          int32_t y,
+                          int32_t width,
+                          int32_t height) {
   const double wanted_x = x;
   const double wanted_y = y;
   const double wanted_width = width;

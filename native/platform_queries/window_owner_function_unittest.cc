@@ -37,7 +37,7 @@ NSRect TopDown(double x, double y, double width, double height) {
   return NSMakeRect(x, kScreenHeight - y - height, width, height);
 }
 
-void* FindOwner(int32_t x, int32_t y, int32_t width, int32_t height) {
+NSView* FindOwner(int32_t x, int32_t y, int32_t width, int32_t height) {
   // Its own pool, so that the window list it reads is dropped here.
   ScopedAutoreleasePool pool;
   int unused = 0;
