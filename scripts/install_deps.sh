@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev binutils
   libgtest-dev libgmock-dev googletest libbenchmark-dev libutfcpp-dev
-  openjdk-17-jdk-headless junit5
+  openjdk-17-jdk-headless junit5 python3
 )
 
 missing=()
