@@ -281,7 +281,7 @@ void CopyFrame(uint8_t* destination, const uint8_t* source, size_t size) {
 size_t StreamingThreshold() {
   static const size_t threshold = [] {
     const size_t cache = LastLevelCacheSize();
-    return cache > 0 ? cache / 2 : size_t{8} << 20;
+    return cache > 0 ? cache / 8 : size_t{4} << 20;
   }();
   return threshold;
 }

@@ -59,14 +59,16 @@ void CopyBytes(RowCopier copier,
 void CopyRow(uint8_t* destination, const uint8_t* source, size_t size);
 
 // A whole frame into a buffer that this CPU will not read soon: the active
-// copier, streaming when `size` is at least StreamingThreshold() (the copy
-// would push its source and much else out of the cache), through the cache
-// below.
+// copier, streaming when `size` is at least StreamingThreshold(), through
+// the cache below.
 void CopyFrame(uint8_t* destination, const uint8_t* source, size_t size);
 
-// Half the last-level cache, as the system reports it (the copy moves its
-// size through the cache twice: source and destination); 8 MiB when nothing
-// reports a size.
+// An eighth of the last-level cache as the system reports it, 4 MiB when
+// nothing reports a size. A frame buffer that a view alternates with another
+// and that only the compositor reads would take a quarter of the cache and
+// more with its source and its twin, pushing out what this CPU does use;
+// streaming it measured as fast as a memcpy that stays in the cache, and
+// faster once the copy's bytes exceed the cache.
 size_t StreamingThreshold();
 
 #endif  // NATIVE_SHARED_MEMORY_ROW_COPY_H_
