@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 class FrameBufferPool;
 
