@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/foundation/autorelease_pool_internal.h"
+#include "platform/foundation/ns_string.h"
 #include "platform/objc/runtime.h"
 
 NSObject::~NSObject() = default;
@@ -78,4 +80,11 @@ bool NSObject::respondsToSelector(const objc_selector* selector) const {
 
 objc_class* NSObject::RuntimeClass() const {
   return NSObjectRootClass();
+}
+
+NSString* NSObject::description() const {
+  char text[64];
+  snprintf(text, sizeof(text), "<NSObject: %p>",
+           static_cast<const void*>(this));
+  return NSString::stringWithUTF8String(text);
 }
