@@ -34,6 +34,13 @@ endif()
 # handle itself. Processes that run the VM with -Xcheck:jni load it: the
 # JUnit runs with it preloaded, the C++ tests that embed a VM linked to it
 # ahead of the VM.
+#
+# ThreadSanitizer's interceptors dispatch every signal through a table of
+# their own, in front of whatever libjsig keeps; a fault that the VM must turn
+# into an exception then reaches the toolkit's handler first, which knows only
+# what libjsig saved from before the VM. The checked runs of that build say so
+# to the tests (toolkit.vmSignalChainBroken), which skip the one case; the
+# plain runs cover it.
 get_filename_component(jvm_library_dir "${JAVA_JVM_LIBRARY}" DIRECTORY)
 find_library(TOOLKIT_JSIG_LIBRARY jsig
     PATHS "${jvm_library_dir}/.." "${jvm_library_dir}"

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -94,12 +95,19 @@ void PassOn(int signal, siginfo_t* info, void* context) {
     }
     return;
   }
-  sigset_t blocked = previous.sa_mask;
-  if (!(previous.sa_flags & SA_NODEFER)) {
-    sigaddset(&blocked, signal);
-  }
+  // The mask the kernel would have set for it: the one at the signal (from
+  // the context), its sa_mask, and the signal unless SA_NODEFER. Not the
+  // current one: whoever called this handler (a sanitizer's dispatcher, a
+  // chaining VM) may have blocked more.
   sigset_t saved;
-  pthread_sigmask(SIG_BLOCK, &blocked, &saved);
+  pthread_sigmask(SIG_SETMASK, nullptr, &saved);
+  sigset_t mask =
+      context ? static_cast<ucontext_t*>(context)->uc_sigmask : saved;
+  sigorset(&mask, &mask, &previous.sa_mask);
+  if (!(previous.sa_flags & SA_NODEFER)) {
+    sigaddset(&mask, signal);
+  }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   if (previous.sa_flags & SA_SIGINFO) {
     previous.sa_sigaction(signal, info, context);
   } else {

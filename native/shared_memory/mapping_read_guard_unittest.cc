@@ -25,6 +25,14 @@
 #include "native/shared_memory/testing/shrinking_writer.h"
 #include "native/toolkit.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZER_BUILD 1
+#elif __has_feature(thread_sanitizer)
+#define THREAD_SANITIZER_BUILD 1
+#endif
+#endif
+
 namespace {
 
 constexpr size_t kPage = 4096;
@@ -348,6 +356,30 @@ TEST(MappingReadGuardDeathTest, WithoutAPreviousHandlerAFaultEndsTheProcess) {
         },
         testing::KilledBySignal(SIGBUS), "");
   }
+}
+
+TEST(MappingReadGuardDeathTest, AForeignFaultEndsTheProcessAsItWouldHave) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Whatever handled SIGBUS before the guard's handler still does.
+#if defined(ADDRESS_SANITIZER_BUILD)
+  const auto ended = testing::ExitedWithCode(1);
+  const char* const report = "AddressSanitizer: BUS";
+#elif defined(THREAD_SANITIZER_BUILD)
+  const auto ended = testing::ExitedWithCode(66);
+  const char* const report = "ThreadSanitizer: BUS";
+#else
+  const auto ended = testing::KilledBySignal(SIGBUS);
+  const char* const report = "";
+#endif
+  EXPECT_EXIT(
+      {
+        TruncatedMapping mapping;
+        if (mapping.data) {
+          FaultWhileGuarding(mapping);
+        }
+        _exit(2);
+      },
+      ended, report);
 }
 
 TEST(MappingReadGuardDeathTest, AFaultOfAnotherThreadIsNotRepaired) {

@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeFalse;
 
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
@@ -395,6 +396,9 @@ class SharedMemoryNativesTest {
 
   @Test
   void aFaultInAMappedBufferOfJavaStillBecomesTheVmsError() throws IOException {
+    // Set where a sanitizer's signal dispatch stands between libjsig and the VM (the build says
+    // where); the same build's runs without libjsig still try it.
+    assumeFalse(Boolean.getBoolean("toolkit.vmSignalChainBroken"));
     try (TestSegment segment = TestSegment.withPixels(SHRINK_PIXELS)) {
       // With a segment open, the library's SIGBUS handler is in place.
       long id = ToolkitLibrary.openMemory(segment.nameText, segment.size);
