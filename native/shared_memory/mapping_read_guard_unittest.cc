@@ -19,7 +19,7 @@
 
 #include "engine_logging/logging.h"
 #include "gtest/gtest.h"
-#include "native/base/testing/wait_until.h"
+#include "base/testing/wait_until.h"
 #include "native/shared_memory/shared_memory_segment.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/shared_memory/testing/shrinking_writer.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "native/base/scoped_fd.h"
+#include "base/scoped_fd.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 
 // Cuts the object `name` to `size` bytes, as its writer would with
