@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/wait_until.h"
 #include "engine_logging/logging.h"
 #include "gtest/gtest.h"
-#include "base/testing/wait_until.h"
 #include "native/shared_memory/shared_memory_segment.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/shared_memory/testing/shrinking_writer.h"
@@ -260,11 +260,22 @@ bool StillInstalled(void (*handler)(int),
   return action ? now.sa_sigaction == action : now.sa_handler == handler;
 }
 
+// A segment of a page, mapped, whose name is gone already: the processes
+// that use it end without running destructors. With `shrunk`, its object is
+// cut to nothing.
+std::unique_ptr<SharedMemorySegment> NamelessSegment(bool shrunk = false) {
+  ScopedShmObject object("guard-nameless", CountingBytes(kPage));
+  auto segment = OpenSharedMemorySegment(object.name(), object.size(), nullptr,
+                                         /*unlink_on_close=*/false);
+  if (segment && shrunk && !ShrinkShmObject(object.name(), 0)) {
+    segment.reset();
+  }
+  return segment;
+}
+
 // Reads `mapping` inside a guard of an open segment of this process.
 void FaultWhileGuarding(const TruncatedMapping& mapping) {
-  ScopedShmObject object("guard-foreign", CountingBytes(kPage));
-  auto segment =
-      OpenSharedMemorySegment(object.name(), object.size(), nullptr, true);
+  std::unique_ptr<SharedMemorySegment> segment = NamelessSegment();
   MappingReadGuard guard(*segment);
   g_fault_address = const_cast<uint8_t*>(mapping.data);
   static_cast<void>(mapping.data[0]);
@@ -335,10 +346,9 @@ TEST(MappingReadGuardDeathTest, WithoutAPreviousHandlerAFaultEndsTheProcess) {
     EXPECT_EXIT(
         {
           SetPrevious(c.handler, nullptr, 0);
-          ScopedShmObject object("guard-unguarded", CountingBytes(kPage));
-          auto segment = OpenSharedMemorySegment(object.name(), object.size(),
-                                                 nullptr, true);
-          if (segment && ShrinkShmObject(object.name(), 0)) {
+          std::unique_ptr<SharedMemorySegment> segment =
+              NamelessSegment(/*shrunk=*/true);
+          if (segment) {
             static_cast<void>(
                 static_cast<volatile uint8_t*>(segment->GetData())[0]);
           }
@@ -387,10 +397,9 @@ TEST(MappingReadGuardDeathTest, AFaultOfAnotherThreadIsNotRepaired) {
   EXPECT_EXIT(
       {
         SetPrevious(SIG_DFL, nullptr, 0);
-        ScopedShmObject object("guard-other-thread", CountingBytes(kPage));
-        auto segment = OpenSharedMemorySegment(object.name(), object.size(),
-                                               nullptr, true);
-        if (segment && ShrinkShmObject(object.name(), 0)) {
+        std::unique_ptr<SharedMemorySegment> segment =
+            NamelessSegment(/*shrunk=*/true);
+        if (segment) {
           MappingReadGuard guard(*segment);
           std::thread([&] {
             static_cast<void>(
