@@ -118,11 +118,10 @@ void PassOn(int signal, siginfo_t* info, void* context) {
 
 void HandleSigbus(int signal, siginfo_t* info, void* context) {
   const int saved_errno = errno;
-  const bool repaired = RepairGuardedRead(info);
-  errno = saved_errno;
-  if (!repaired) {
+  if (!RepairGuardedRead(info)) {
     PassOn(signal, info, context);
   }
+  errno = saved_errno;
 }
 
 // The segment's name for a log line: outside input, so bytes that are not
