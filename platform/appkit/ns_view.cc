@@ -111,6 +111,33 @@ void NSView::removeFromSuperview() {
   }
 }
 
+NSWindow* NSView::window() const {
+  MutexLock lock(&mutex_);
+  const NSView* root = this;
+  while (root->superview_) {
+    root = root->superview_;
+  }
+  return root->window_;
+}
+
+NSPoint NSView::OriginInWindowLocked() const {
+  NSPoint origin = NSMakePoint(0, 0);
+  for (const NSView* view = this; view; view = view->superview_) {
+    origin.x += view->frame_.origin.x - view->bounds_.origin.x;
+    origin.y += view->frame_.origin.y - view->bounds_.origin.y;
+  }
+  return origin;
+}
+
+NSRect NSView::convertRect(NSRect rect, const NSView* view) const {
+  MutexLock lock(&mutex_);
+  NSPoint from = view ? view->OriginInWindowLocked() : NSMakePoint(0, 0);
+  NSPoint to = OriginInWindowLocked();
+  rect.origin.x += from.x - to.x;
+  rect.origin.y += from.y - to.y;
+  return rect;
+}
+
 bool NSView::wantsLayer() const {
   MutexLock lock(&mutex_);
   return static_cast<bool>(layer_);

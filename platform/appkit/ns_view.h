@@ -14,6 +14,8 @@
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/quartz_core/ca_layer.h"
 
+class NSWindow;
+
 enum NSViewLayerContentsRedrawPolicy : NSInteger {
   NSViewLayerContentsRedrawNever = 0,
   NSViewLayerContentsRedrawOnSetNeedsDisplay = 1,
@@ -75,6 +77,14 @@ class NSView : public NSObject {
   // has none.
   void removeFromSuperview();
 
+  // The window whose content view tree holds this view, not retained; nil
+  // when the view is in no window. A window's content view is not added to
+  // another view.
+  NSWindow* window() const;
+  // `rect` in `view`'s coordinates, or in the window's when `view` is nil,
+  // converted into this view's. Both views belong to one tree.
+  NSRect convertRect(NSRect rect, const NSView* view) const;
+
   // YES makes the view layer-backed: it gets a backing layer of its bounds'
   // size at its frame's origin. NO drops the layer.
   bool wantsLayer() const;
@@ -102,6 +112,8 @@ class NSView : public NSObject {
   ~NSView() override;
 
  private:
+  friend class NSWindow;
+
   // One lock for every view's state, so that tree changes are one step and
   // need no lock order. It is never held while the view calls out (layers,
   // releases, the notifications).
@@ -115,6 +127,8 @@ class NSView : public NSObject {
   // Takes this view out of its superview's list; the caller releases the
   // returned reference after unlocking.
   ScopedTypeRef<NSView*> DetachLocked() REQUIRES(mutex_);
+  // The origin of this view's coordinates in the window's.
+  NSPoint OriginInWindowLocked() const REQUIRES(mutex_);
   // This view's subviews and theirs, those that are not hidden, retained.
   void CollectVisibleDescendantsLocked(
       std::vector<ScopedTypeRef<NSView*>>* views) const REQUIRES(mutex_);
@@ -122,6 +136,9 @@ class NSView : public NSObject {
   NSRect frame_ GUARDED_BY(mutex_);
   NSRect bounds_ GUARDED_BY(mutex_);
   NSView* superview_ GUARDED_BY(mutex_) = nullptr;
+  // The window of which this view is the content view; set and cleared by
+  // the window with both locks held.
+  NSWindow* window_ GUARDED_BY(mutex_) = nullptr;
   std::vector<ScopedTypeRef<NSView*>> subviews_ GUARDED_BY(mutex_);
   ScopedTypeRef<CALayer*> layer_ GUARDED_BY(mutex_);
   NSViewLayerContentsRedrawPolicy redraw_policy_ GUARDED_BY(mutex_) =

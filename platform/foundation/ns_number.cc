@@ -34,6 +34,10 @@ NSNumber* NSNumber::numberWithInt(int value) {
   return Autoreleased(alloc<NSNumber>(Kind::kInteger, value, 0.0));
 }
 
+NSNumber* NSNumber::numberWithUnsignedInt(unsigned int value) {
+  return Autoreleased(alloc<NSNumber>(Kind::kInteger, value, 0.0));
+}
+
 NSNumber* NSNumber::numberWithLongLong(long long value) {
   return Autoreleased(alloc<NSNumber>(Kind::kInteger, value, 0.0));
 }
@@ -48,6 +52,10 @@ bool NSNumber::boolValue() const {
 
 int NSNumber::intValue() const {
   return static_cast<int>(longLongValue());
+}
+
+unsigned int NSNumber::unsignedIntValue() const {
+  return static_cast<unsigned int>(longLongValue());
 }
 
 long long NSNumber::longLongValue() const {

@@ -15,12 +15,14 @@ class NSNumber : public NSObject {
   // New autoreleased numbers.
   static NSNumber* numberWithBool(bool value);
   static NSNumber* numberWithInt(int value);
+  static NSNumber* numberWithUnsignedInt(unsigned int value);
   static NSNumber* numberWithLongLong(long long value);
   static NSNumber* numberWithDouble(double value);
 
   // The value converted as C converts it.
   bool boolValue() const;
   int intValue() const;
+  unsigned int unsignedIntValue() const;
   long long longLongValue() const;
   double doubleValue() const;
 

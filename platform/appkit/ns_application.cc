@@ -1,0 +1,90 @@
+#include "platform/appkit/ns_application.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "native/base/mutex.h"
+#include "native/base/no_destructor.h"
+#include "native/base/thread_annotations.h"
+#include "platform/appkit/ns_application_internal.h"
+#include "platform/appkit/ns_window.h"
+#include "platform/foundation/tree_children.h"
+
+namespace {
+
+struct WindowList {
+  Mutex mutex;
+  std::vector<ScopedTypeRef<NSWindow*>> windows GUARDED_BY(mutex);
+};
+
+WindowList& GetWindowList() {
+  static NoDestructor<WindowList> list;
+  return *list;
+}
+
+}  // namespace
+
+NSApplication* NSApp = NSApplication::sharedApplication();
+
+NSApplication::NSApplication() {
+  MakeConstant();
+}
+
+NSApplication::~NSApplication() = default;
+
+NSApplication* NSApplication::sharedApplication() {
+  // Constant, so never deleted: the pointer stays valid through exit.
+  static NSApplication* const application = alloc<NSApplication>();
+  return application;
+}
+
+NSArray* NSApplication::windows() const {
+  WindowList& list = GetWindowList();
+  MutexLock lock(&list.mutex);
+  return ArrayOfChildren(list.windows);
+}
+
+void OpenApplicationWindow(NSWindow* window) {
+  ScopedTypeRef<NSWindow*> reference(window, OwnershipPolicy::kRetain);
+  WindowList& list = GetWindowList();
+  MutexLock lock(&list.mutex);
+  for (const ScopedTypeRef<NSWindow*>& open : list.windows) {
+    if (open.get() == window) {
+      return;  // `reference` is dropped after the unlock
+    }
+  }
+  list.windows.push_back(std::move(reference));
+}
+
+void CloseApplicationWindow(NSWindow* window) {
+  ScopedTypeRef<NSWindow*> reference;
+  WindowList& list = GetWindowList();
+  {
+    MutexLock lock(&list.mutex);
+    auto it = std::find_if(list.windows.begin(), list.windows.end(),
+                           [window](const ScopedTypeRef<NSWindow*>& open) {
+                             return open.get() == window;
+                           });
+    if (it == list.windows.end()) {
+      return;
+    }
+    reference = std::move(*it);
+    list.windows.erase(it);
+  }
+}
+
+void CloseAllApplicationWindows() {
+  std::vector<ScopedTypeRef<NSWindow*>> windows;
+  WindowList& list = GetWindowList();
+  {
+    MutexLock lock(&list.mutex);
+    windows.swap(list.windows);
+  }
+}
+
+size_t ApplicationWindowCount() {
+  WindowList& list = GetWindowList();
+  MutexLock lock(&list.mutex);
+  return list.windows.size();
+}
