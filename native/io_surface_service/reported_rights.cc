@@ -1,6 +1,6 @@
 #include "native/io_surface_service/reported_rights.h"
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 #include "platform/mach/mach_port.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include <unordered_map>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "platform/mach/port.h"
 
 // One record for the process, shared by every service and kept while

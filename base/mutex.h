@@ -3,8 +3,8 @@
 // locks a Mutex it already holds would wait for itself forever; instead the
 // process ends at once with a message, wherever that happens.
 
-#ifndef NATIVE_BASE_MUTEX_H_
-#define NATIVE_BASE_MUTEX_H_
+#ifndef BASE_MUTEX_H_
+#define BASE_MUTEX_H_
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "native/base/thread_annotations.h"
+#include "base/thread_annotations.h"
 
 class CAPABILITY("mutex") Mutex {
  public:
@@ -103,4 +103,4 @@ class CondVar {
   std::condition_variable cv_;
 };
 
-#endif  // NATIVE_BASE_MUTEX_H_
+#endif  // BASE_MUTEX_H_
