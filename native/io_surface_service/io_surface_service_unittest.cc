@@ -727,7 +727,12 @@ TEST_F(IoSurfaceServiceViewTest, AReferenceAViewUsedUpCannotBeReleasedAgain) {
   create_io_surface_service(name_.c_str());
   const int64_t view_id = create_ns_view(0, 0, 2, 2);
   Peer peer(name_);
-  ScopedFd object(memfd_create("io_surface_service_unittest", MFD_CLOEXEC));
+  // Objects for rights of the process's own, each under a name of its own.
+  std::vector<ScopedFd> files;
+  for (int i = 0; i < 16; ++i) {
+    files.emplace_back(
+        memfd_create("io_surface_service_unittest", MFD_CLOEXEC));
+  }
   const struct {
     const char* what;
     // The process holds a reference of its own to the surface, under the
@@ -749,16 +754,24 @@ TEST_F(IoSurfaceServiceViewTest, AReferenceAViewUsedUpCannotBeReleasedAgain) {
     set_ns_view_surface(view_id, name, false, 1.0f);
     ASSERT_TRUE(platform_testing::WaitForMainQueue());
     if (!c.own_reference) {
-      // The name is free; a slot comes back under a name of an earlier
-      // generation once its generations have gone round.
+      // The name is free. Its slot is among the last few freed (the service
+      // thread may free the slot of a reply right after it), which new
+      // names take first; taking and freeing them round after round moves
+      // each one generation on, until the name comes back.
       ASSERT_EQ(0u, SendRightReferences(name));
       bool reused = false;
-      for (int i = 0; i < 1024 && !reused; ++i) {
-        const mach_port_name_t taken =
-            platform_mach_insert_send_right(object.get());
-        reused = taken == name;
-        if (!reused) {
-          mach_port_deallocate(mach_task_self(), taken);
+      for (int round = 0; round < 256 && !reused; ++round) {
+        std::vector<mach_port_name_t> taken;
+        for (const ScopedFd& file : files) {
+          taken.push_back(platform_mach_insert_send_right(file.get()));
+          reused = taken.back() == name;
+          if (reused) {
+            taken.pop_back();
+            break;
+          }
+        }
+        for (mach_port_name_t other : taken) {
+          mach_port_deallocate(mach_task_self(), other);
         }
       }
       ASSERT_TRUE(reused);
