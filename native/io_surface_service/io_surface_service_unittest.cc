@@ -727,12 +727,6 @@ TEST_F(IoSurfaceServiceViewTest, AReferenceAViewUsedUpCannotBeReleasedAgain) {
   create_io_surface_service(name_.c_str());
   const int64_t view_id = create_ns_view(0, 0, 2, 2);
   Peer peer(name_);
-  // Objects for rights of the process's own, each under a name of its own.
-  std::vector<ScopedFd> files;
-  for (int i = 0; i < 16; ++i) {
-    files.emplace_back(
-        memfd_create("io_surface_service_unittest", MFD_CLOEXEC));
-  }
   const struct {
     const char* what;
     // The process holds a reference of its own to the surface, under the
@@ -754,25 +748,34 @@ TEST_F(IoSurfaceServiceViewTest, AReferenceAViewUsedUpCannotBeReleasedAgain) {
     set_ns_view_surface(view_id, name, false, 1.0f);
     ASSERT_TRUE(platform_testing::WaitForMainQueue());
     if (!c.own_reference) {
-      // The name is free. Its slot is among the last few freed (the service
-      // thread may free the slot of a reply right after it), which new
-      // names take first; taking and freeing them round after round moves
-      // each one generation on, until the name comes back.
+      // The name is free. New names take its slot, or slots that were
+      // freed after it (the service thread may free a reply right's at any
+      // time), first: those are held out of the way, and the name's slot is
+      // taken and freed again, each time under a new generation, until the
+      // name comes back.
       ASSERT_EQ(0u, SendRightReferences(name));
       bool reused = false;
-      for (int round = 0; round < 256 && !reused; ++round) {
-        std::vector<mach_port_name_t> taken;
-        for (const ScopedFd& file : files) {
-          taken.push_back(platform_mach_insert_send_right(file.get()));
-          reused = taken.back() == name;
-          if (reused) {
-            taken.pop_back();
-            break;
-          }
+      std::vector<ScopedFd> files;
+      std::vector<mach_port_name_t> held;
+      for (int i = 0; i < 4096 && !reused; ++i) {
+        if (files.empty()) {
+          files.emplace_back(
+              memfd_create("io_surface_service_unittest", MFD_CLOEXEC));
         }
-        for (mach_port_name_t other : taken) {
-          mach_port_deallocate(mach_task_self(), other);
+        const mach_port_name_t taken =
+            platform_mach_insert_send_right(files.back().get());
+        reused = taken == name;
+        if (reused) {
+          files.pop_back();
+        } else if (MACH_PORT_INDEX(taken) == MACH_PORT_INDEX(name)) {
+          mach_port_deallocate(mach_task_self(), taken);
+        } else {
+          held.push_back(taken);
+          files.pop_back();
         }
+      }
+      for (mach_port_name_t other : held) {
+        mach_port_deallocate(mach_task_self(), other);
       }
       ASSERT_TRUE(reused);
     }
