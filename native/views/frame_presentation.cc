@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "native/io_surface_service/reported_rights.h"
+#include "native/shared_memory/mapping_read_guard.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/toolkit.h"
 #include "native/views/frame_contents.h"
@@ -76,6 +77,7 @@ void update_surface(int64_t view_id,
     return;
   }
   ScopedDisabledActionsTransaction transaction;
+  MappingReadGuard guard(*segment);
   ScopedTypeRef<NSImage*> image =
       CreateFrameImage(view->frame_buffers(), segment->GetData(),
                        segment->GetSize(), width, height);
