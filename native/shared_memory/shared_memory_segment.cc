@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "native/shared_memory/mapping_read_guard.h"
+
 namespace {
 
 constexpr uint16_t kSegmentMode = 0600;
@@ -113,8 +115,9 @@ bool SharedMemorySegment::OpenWithFlags(int flags, uint16_t mode, int* error) {
     // Pages of the mapping past the object's end would fault (SIGBUS) on
     // the first read: the size the caller gave must really be there.
   } else {
+    InstallMappingReadFaultHandler();
     void* address =
-        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        mmap(nullptr, length, kMappingProtection, MAP_SHARED, fd, 0);
     if (address == MAP_FAILED) {
       failure = errno;
     } else {
@@ -127,6 +130,10 @@ bool SharedMemorySegment::OpenWithFlags(int flags, uint16_t mode, int* error) {
     *error = failure;
   }
   return false;
+}
+
+bool SharedMemorySegment::MarkShrunk() {
+  return !shrunk.exchange(true);
 }
 
 std::unique_ptr<SharedMemorySegment> OpenSharedMemorySegment(

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "native/shared_memory/mapping_read_guard.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/toolkit.h"
 #include "native/views/frame_contents.h"
@@ -75,6 +76,7 @@ void update_surface(int64_t view_id,
     return;
   }
   ScopedDisabledActionsTransaction transaction;
+  MappingReadGuard guard(*segment);
   ScopedTypeRef<NSImage*> image =
       CreateFrameImage(view->frame_buffers(), segment->GetData(),
                        segment->GetSize(), width, height);

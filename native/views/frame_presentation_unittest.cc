@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "gtest/gtest.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
+#include "native/shared_memory/testing/shrinking_writer.h"
 #include "native/toolkit.h"
 #include "native/views/testing/views_test.h"
 #include "platform/appkit/ns_color.h"
@@ -308,6 +310,48 @@ TEST_F(FramePresentationTest, ImageShowsTheFrameOfAWholeSegmentCopy) {
   EXPECT_FALSE(transactions[0].on_main_thread);
   EXPECT_TRUE(transactions[0].disables_actions);
   EXPECT_EQ(4u, transactions[0].layer_changes);
+}
+
+TEST_F(FramePresentationTest,
+       AWriterThatShrinksTheObjectLeavesAnIncompleteImage) {
+  constexpr int32_t kSize = ShrinkableFrame::kSize;
+  for (const ShrinkCase& shrink : kShrinkCases) {
+    SCOPED_TRACE(shrink.what);
+    ShrinkableFrame frame("shrink-surface");
+    ASSERT_TRUE(frame.created());
+    const int64_t memory_id = open_memory(frame.object().c_name(), kSize);
+    ASSERT_NE(0, memory_id);
+    std::optional<ShrinkOnTouch> writer;
+    if (shrink.during) {
+      writer.emplace(
+          frame.object().name(),
+          SharedMemoryManager::Get()->GetMemory(memory_id)->GetData(), kSize,
+          ShrinkableFrame::kTrigger, shrink.new_size);
+      if (!writer->armed()) {
+        GTEST_SKIP() << "no userfaultfd to shrink the object during a read";
+      }
+    } else {
+      ASSERT_TRUE(ShrinkShmObject(frame.object().name(), shrink.new_size));
+    }
+
+    update_surface(view_id_, ShrinkableFrame::kWidth, ShrinkableFrame::kHeight,
+                   memory_id, false, 1.0f);
+    EXPECT_TRUE(!writer || writer->shrunk());
+    ASSERT_TRUE(ShownImage());
+    std::vector<uint8_t> shown = ProviderBytes(CGImageOf(ShownImage()));
+    ASSERT_EQ(size_t{kSize}, shown.size());
+    EXPECT_EQ(std::nullopt, frame.FirstWrongByte(shown.data(), shrink));
+
+    // The next frame from the same segment: what is left, then zeros.
+    update_surface(view_id_, ShrinkableFrame::kWidth, ShrinkableFrame::kHeight,
+                   memory_id, false, 1.0f);
+    shown = ProviderBytes(CGImageOf(ShownImage()));
+    EXPECT_EQ(std::nullopt,
+              FirstWrongByteOfShrunkCopy(shown.data(), frame.bytes(),
+                                         shrink.new_size, shrink.new_size));
+    close_memory(memory_id);
+    EXPECT_FALSE(ShmObjectExists(frame.object().name()));
+  }
 }
 
 TEST_F(FramePresentationTest, ImageKeepsTheFrameAfterWritesAndClose) {
