@@ -69,10 +69,12 @@ const char* const kExpectedExports[] = {
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_deleteIoSurfaceService",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getPrimaryDisplayId",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getDisplayIdForWindow",
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "getDisplayIdForWindowAndScale"),
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
-    "getDisplayIdForWindowAndScale",
-    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getScaleFactorForDisplay",
-    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_showTextReplacementMenu",
+    "getScaleFactorForDisplay",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+    "showTextReplacementMenu",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_endImeComposition",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getCurrentProcessId",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getApplicationGroups",
