@@ -17,6 +17,17 @@ ScopedFd OpenObject(const std::string& name) {
   return ScopedFd(shm_open(name.c_str(), O_RDWR, 0));
 }
 
+// The reads watched are user-space reads, which an unprivileged process may
+// watch where the system allows userfaultfd at all; kernels before 5.11 do
+// not know the flag.
+ScopedFd OpenUserfaultfd() {
+  constexpr int kFlags = O_CLOEXEC | O_NONBLOCK;
+  const int fd =
+      static_cast<int>(syscall(SYS_userfaultfd, kFlags | UFFD_USER_MODE_ONLY));
+  return ScopedFd(
+      fd != -1 ? fd : static_cast<int>(syscall(SYS_userfaultfd, kFlags)));
+}
+
 }  // namespace
 
 bool ShrinkShmObject(const std::string& name, off_t size) {
@@ -76,8 +87,7 @@ ShrinkOnTouch::ShrinkOnTouch(const std::string& name,
                              size_t trigger,
                              off_t new_size)
     : object_(OpenObject(name)),
-      faults_(
-          static_cast<int>(syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK))),
+      faults_(OpenUserfaultfd()),
       stop_(eventfd(0, EFD_CLOEXEC)),
       page_size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))),
       new_size_(new_size) {
