@@ -6,21 +6,31 @@
 
 #include "platform/appkit/appkit_checks.h"
 #include "platform/appkit/ns_accessibility.h"
+#include "platform/foundation/ns_exception.h"
 #include "platform/foundation/ns_string.h"
 
 namespace platform_testing {
 
-namespace {
-
-id AttributeValue(id self, SEL selector, NSString* attribute) {
+id AccessibilityElementAttributeValue(id self,
+                                      SEL selector,
+                                      NSString* attribute) {
+  auto* element = static_cast<AccessibilityElement*>(self);
+  element->read_count_.fetch_add(1, std::memory_order_relaxed);
   if (!attribute) {
     return nullptr;
   }
-  return static_cast<AccessibilityElement*>(self)->Attribute(
-      attribute->UTF8String());
+  const std::string name = attribute->UTF8String();
+  bool raises = false;
+  {
+    MutexLock lock(&element->mutex_);
+    raises = element->raising_attributes_.contains(name);
+  }
+  if (raises) {
+    NSException::raise(NSGenericException,
+                       ("no value for attribute " + name).c_str());
+  }
+  return element->Attribute(name);
 }
-
-}  // namespace
 
 AccessibilityElement::AccessibilityElement() = default;
 
@@ -43,12 +53,22 @@ NSObject* AccessibilityElement::Attribute(const std::string& name) const {
   return it == attributes_.end() ? nullptr : it->second.get();
 }
 
+void AccessibilityElement::SetAttributeRaises(const char* name) {
+  MutexLock lock(&mutex_);
+  raising_attributes_.insert(name);
+}
+
+size_t AccessibilityElement::AttributeReadCount() const {
+  return read_count_.load(std::memory_order_relaxed);
+}
+
 Class AccessibilityElement::RuntimeClass() const {
   static Class cls = [] {
     Class element = objc_allocateClassPair(
         NSObjectRootClass(), "PlatformTestingAccessibilityElement", 0);
     class_addMethod(element, AccessibilityAttributeValueSelector(),
-                    reinterpret_cast<IMP>(&AttributeValue), "@24@0:8@16");
+                    reinterpret_cast<IMP>(&AccessibilityElementAttributeValue),
+                    "@24@0:8@16");
     objc_registerClassPair(element);
     return element;
   }();

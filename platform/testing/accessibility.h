@@ -10,8 +10,10 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,9 @@
 namespace platform_testing {
 
 // An accessibility element that answers accessibilityAttributeValue: from
-// the attributes a test gives it (nil for any other). Thread-safe.
+// the attributes a test gives it (nil for any other), or raises for the
+// attributes a test makes fail, as an element of a process that is going
+// away does. Thread-safe.
 class AccessibilityElement : public NSObject {
  public:
   AccessibilityElement();
@@ -35,15 +39,28 @@ class AccessibilityElement : public NSObject {
   void SetAttribute(const char* name, NSObject* value) EXCLUDES(mutex_);
   // The value of `name`, or nil; valid while the element holds it.
   NSObject* Attribute(const std::string& name) const EXCLUDES(mutex_);
+  // From now on accessibilityAttributeValue: with `name` raises
+  // NSGenericException (an NSException* thrown as a C++ exception) instead
+  // of answering.
+  void SetAttributeRaises(const char* name) EXCLUDES(mutex_);
+  // How many times accessibilityAttributeValue: was sent to the element,
+  // raising reads included.
+  size_t AttributeReadCount() const;
 
  protected:
   ~AccessibilityElement() override;
   Class RuntimeClass() const override;
 
  private:
+  friend id AccessibilityElementAttributeValue(id self,
+                                               SEL selector,
+                                               NSString* attribute);
+
   mutable Mutex mutex_;
   std::map<std::string, ScopedTypeRef<NSObject*>> attributes_
       GUARDED_BY(mutex_);
+  std::set<std::string> raising_attributes_ GUARDED_BY(mutex_);
+  std::atomic<size_t> read_count_{0};
 };
 
 // A new element, owned by the caller.
