@@ -80,6 +80,7 @@ const char* const kExpectedExports[] = {
      "getDisplayIdForWindowAndScale"),
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
     "getScaleFactorForDisplay",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_findNsViewByAxLink",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
     "showTextReplacementMenu",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_endImeComposition",

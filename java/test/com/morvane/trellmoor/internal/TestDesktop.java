@@ -117,4 +117,31 @@ final class TestDesktop {
 
   /** The marked text of a view of newTextInputView. */
   static native String markedText(long view);
+
+  // --- Accessibility trees and their windows -----------------------------------------------
+
+  /**
+   * A new accessibility element whose role and title are the texts given (none for null), held by
+   * the desktop until releaseAccessibilityElements.
+   */
+  static native long newAccessibilityElement(String role, String title);
+
+  /** Makes the elements {@code children} the element's children, in that order. */
+  static native void setAccessibilityChildren(long element, long[] children);
+
+  /** From now on a read of {@code attribute} of the element raises the platform's exception. */
+  static native void makeAttributeRaise(long element, String attribute);
+
+  /** How many attribute reads the element has answered or raised for. */
+  static native long attributeReadCount(long element);
+
+  static native void releaseAccessibilityElements();
+
+  /**
+   * Opens a window whose accessibility children are {@code children}; its content view has one
+   * subview when {@code withSubview}. Returns that subview's handle, 0 without.
+   */
+  static native long openAccessibleWindow(long[] children, boolean withSubview);
+
+  static native void closeAllWindows();
 }
