@@ -38,6 +38,13 @@ const char* const kExpectedExports[] = {
     // Key events.
     "add_event_listener",
     "remove_event_listener",
+    // Accessibility.
+    "add_accessibility_node",
+    "remove_accessibility_node",
+    "activate_accessibility_node",
+    "deactivate_accessibility_node",
+    "get_accessibility_node",
+    "post_accessibility_announcement",
     // Text correction.
     "show_text_completion_menu",
     // Display, window and sandbox queries, string records.
@@ -67,6 +74,18 @@ const char* const kExpectedExports[] = {
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updateSurface",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_createIoSurfaceService",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_deleteIoSurfaceService",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getPrimaryDisplayId",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getDisplayIdForWindow",
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "getDisplayIdForWindowAndScale"),
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+    "getScaleFactorForDisplay",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+    "showTextReplacementMenu",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_endImeComposition",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getCurrentProcessId",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getApplicationGroups",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_isInAppleSandbox",
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
