@@ -7,24 +7,45 @@
 #include "platform/foundation/ns_exception.h"
 #include "platform/foundation/ns_value.h"
 #include "platform/foundation/scoped_typeref.h"
-#include "platform/objc/message.h"
+#include "platform/objc/runtime.h"
 
 namespace {
 
-// The value of `attribute` of `element`, nil when the element does not
-// answer the message or the read raises: an element of a process that has
-// gone away does that, and must not end the search.
-NSObject* GuardedAttributeValue(NSObject* element, NSString* attribute) {
-  const SEL selector = AccessibilityAttributeValueSelector();
-  if (!attribute || !element->respondsToSelector(selector)) {
-    return nullptr;
+// The guarded reads of one element's attributes. The element's method is
+// looked up once for all its reads (as the platform's method cache would
+// spare the lookups); its implementation is loaded for each read, so that
+// a method replaced meanwhile is the one called.
+class AttributeReader {
+ public:
+  explicit AttributeReader(NSObject* element)
+      : element_(element),
+        method_(
+            class_getInstanceMethod(object_getClass(element),
+                                    AccessibilityAttributeValueSelector())) {}
+
+  // The value of `attribute`, nil when the element does not answer
+  // accessibilityAttributeValue: or the read raises: an element of a process
+  // that has gone away does that, and must not end the search.
+  NSObject* Read(NSString* attribute) const {
+    if (!attribute || !method_) {
+      return nullptr;
+    }
+    using Implementation = id (*)(id, SEL, NSString*);
+    auto implementation =
+        reinterpret_cast<Implementation>(method_getImplementation(method_));
+    try {
+      return implementation(element_, AccessibilityAttributeValueSelector(),
+                            attribute);
+    } catch (NSException*) {
+      return nullptr;
+    }
   }
-  try {
-    return objc_msgSend<id>(element, selector, attribute);
-  } catch (NSException*) {
-    return nullptr;
-  }
-}
+
+ private:
+  NSObject* const element_;
+  // Null when the element's class has no such method.
+  const Method method_;
+};
 
 // What the search learnt of one element it had not visited before.
 struct Visit {
@@ -36,25 +57,28 @@ struct Visit {
 
 Visit VisitElement(NSObject* element, NSString* title, NSMutableSet* visited) {
   Visit visit;
-  NSValue* key = NSValue::valueWithNonretainedObject(element);
-  if (visited->containsObject(key)) {
+  // Adding the element's box changes the set's count exactly when the box
+  // was not there yet: one look-up instead of a containsObject: before it.
+  const NSUInteger known = visited->count();
+  visited->addObject(NSValue::valueWithNonretainedObject(element));
+  if (visited->count() == known) {
     return visit;
   }
-  visited->addObject(key);
 
-  const auto* role = dynamic_cast<const NSString*>(
-      GuardedAttributeValue(element, NSAccessibilityRoleAttribute));
+  const AttributeReader reader(element);
+  const auto* role =
+      dynamic_cast<const NSString*>(reader.Read(NSAccessibilityRoleAttribute));
   if (role && role->isEqualToString(NSAccessibilityLinkRole)) {
     const auto* element_title = dynamic_cast<const NSString*>(
-        GuardedAttributeValue(element, NSAccessibilityTitleAttribute));
+        reader.Read(NSAccessibilityTitleAttribute));
     if (element_title && element_title->isEqualToString(title)) {
       visit.match = true;
       return visit;
     }
   }
-  visit.children.reset(dynamic_cast<NSArray*>(GuardedAttributeValue(
-                           element, NSAccessibilityChildrenAttribute)),
-                       OwnershipPolicy::kRetain);
+  visit.children.reset(
+      dynamic_cast<NSArray*>(reader.Read(NSAccessibilityChildrenAttribute)),
+      OwnershipPolicy::kRetain);
   return visit;
 }
 
