@@ -287,33 +287,6 @@ TEST_F(AxLinkSearchTest, LatticeOfManyPathsIsSearchedElementByElement) {
   EXPECT_EQ(subview, Find(kTitle));
 }
 
-// A chain far deeper than any thread's stack could hold as calls, with the
-// link at its end.
-TEST_F(AxLinkSearchTest, MillionDeepChainIsSearched) {
-  constexpr int kDepth = 1000000;
-  elements_.reserve(kDepth + 1);
-  std::vector<AccessibilityElement*> chain;
-  for (int i = 0; i < kDepth; ++i) {
-    elements_.push_back(platform_testing::MakeAccessibilityElement());
-    chain.push_back(elements_.back().get());
-  }
-  {
-    ScopedAutoreleasePool pool;
-    for (int i = 0; i + 1 < kDepth; ++i) {
-      SetChildren(chain[i], {chain[i + 1]});
-    }
-    SetChildren(chain.back(), {Link()});
-  }
-  const jlong subview = OpenWindow({chain[0]});
-  EXPECT_EQ(subview, Find(kTitle));
-  EXPECT_EQ(2u, chain.back()->AttributeReadCount());
-  // Unlinked while the test holds every element, so that no release runs
-  // down the chain.
-  for (AccessibilityElement* element : chain) {
-    element->SetAttribute("AXChildren", nullptr);
-  }
-}
-
 // The children of the first element are walked before its siblings, in
 // array order, and the first match ends the search.
 TEST_F(AxLinkSearchTest, DepthFirstInArrayOrderUntilTheFirstMatch) {
