@@ -100,6 +100,14 @@ bool SharedMemorySegment::Open(int* error) {
 }
 
 bool SharedMemorySegment::OpenWithFlags(int flags, uint16_t mode, int* error) {
+  // Opening again would lose the descriptor, and closing first would unmap
+  // pixels that readers may be copying.
+  if (fd != kNoDescriptor || mapping) {
+    if (error) {
+      *error = EBUSY;
+    }
+    return false;
+  }
   // The size widens with its sign: a negative size becomes a length that
   // mmap refuses.
   const size_t length = static_cast<size_t>(static_cast<ssize_t>(size));

@@ -20,8 +20,9 @@ struct HeaderAndPayload {
   uint8_t* payload = nullptr;
 };
 
-// A segment is made not open. Open() or Create() make it open and mapped;
-// Close() makes it not open again (and may be followed by another Open());
+// A segment is made not open. Open() or Create() make it open and mapped
+// (and refuse while it is open); Close() makes it not open again (and may be
+// followed by another Open());
 // destroying it closes it. Not thread-safe: readers on several threads share
 // one only through GetData(), which stays valid while they hold a reference.
 class SharedMemorySegment {
@@ -66,7 +67,8 @@ class SharedMemorySegment {
   // of mapping_read_guard.h, which reads guarded by MappingReadGuard rely on
   // when a writer shrinks the object later. On failure closes what it
   // opened, stores the failing call's errno through a non-null `error` and
-  // returns false.
+  // returns false. A segment that is already open is refused with EBUSY and
+  // stays open as it was; Close() first to open it again.
   bool OpenWithFlags(int flags, uint16_t mode, int* error);
 
   // True on the first call only: whoever saw the object shrunk under a read

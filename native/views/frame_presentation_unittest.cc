@@ -464,6 +464,11 @@ TEST_F(FramePresentationTest, FrameThatCannotBeShownChangesNothing) {
       {"negative height and width", view_id_, -8, -8, memory_id},
       // 65536 x 65536 x 4 is 0 in 32-bit arithmetic.
       {"a size that wraps around", view_id_, 65536, 65536, memory_id},
+      // Their product with 4 does not fit in 64 bits.
+      {"the largest sides", view_id_, INT32_MAX, INT32_MAX, memory_id},
+      {"the largest width", view_id_, INT32_MAX, 8, memory_id},
+      {"the largest height", view_id_, 8, INT32_MAX, memory_id},
+      {"the smallest sides", view_id_, INT32_MIN, INT32_MIN, memory_id},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
