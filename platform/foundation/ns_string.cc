@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -149,6 +150,10 @@ unichar NSString::characterAtIndex(NSUInteger index) const {
     abort();
   }
   return characters_[index];
+}
+
+void NSString::getCharacters(unichar* buffer) const {
+  std::copy(characters_.begin(), characters_.end(), buffer);
 }
 
 bool NSString::isEqualToString(const NSString* other) const {

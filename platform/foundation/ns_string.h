@@ -35,6 +35,9 @@ class NSString : public NSObject {
   NSUInteger length() const;
   // The code unit at `index`; an index past the end aborts the process.
   unichar characterAtIndex(NSUInteger index) const;
+  // Copies all length() code units into `buffer`, which must hold that
+  // many; writes nothing beyond them (no terminator).
+  void getCharacters(unichar* buffer) const;
   bool isEqualToString(const NSString* other) const;
 
   bool isEqual(const NSObject* other) const override;
