@@ -12,10 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "base/scoped_fd.h"
 #include "bench/paired_timing.h"
 #include "benchmark/benchmark.h"
-#include "native/base/scoped_fd.h"
 #include "native/io_surface_service/io_surface_port_message.h"
+#include "native/io_surface_service/peer/io_surface_peer_client.h"
 #include "native/toolkit.h"
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/ns_dictionary.h"
@@ -23,7 +24,6 @@
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/io_surface/io_surface.h"
 #include "platform/mach/mach_port.h"
-#include "tools/io_surface_peer/io_surface_peer_client.h"
 
 namespace {
 

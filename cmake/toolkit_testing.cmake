@@ -7,7 +7,10 @@ function(toolkit_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock
                                         GTest::gtest_main Threads::Threads)
+  # The tests are listed when ctest runs, not right after linking, where a
+  # parallel build may still hold the new executable open for writing.
   gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()

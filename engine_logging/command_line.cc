@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 
 namespace base {
 

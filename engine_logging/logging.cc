@@ -13,10 +13,10 @@
 #include <memory>
 #include <optional>
 
+#include "base/no_destructor.h"
 #include "engine_logging/command_line.h"
 #include "engine_logging/logging_policy.h"
 #include "engine_logging/vlog.h"
-#include "native/base/no_destructor.h"
 
 namespace logging {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 namespace logging {
 

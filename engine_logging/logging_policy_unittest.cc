@@ -2,22 +2,24 @@
 // are the command line under test.
 
 #include "engine_logging/logging_policy.h"
+#include "base/testing/file_contents.h"
+#include "base/testing/scoped_temp_dir.h"
 
 #include <string>
 #include <vector>
 
-#include "engine_logging/logging_test_util.h"
+#include "engine_logging/testing/logging_child.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 
 namespace logging {
 namespace {
 
+using base_testing::ReadFile;
+using base_testing::ScopedTempDir;
 using test::ChildResult;
 using test::DescribeArguments;
-using test::ReadFile;
 using test::RunLoggingChild;
-using test::ScopedTempDir;
 using test::ScriptWithCommandLine;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -108,7 +110,7 @@ TEST(LoggingPolicyTest, DefaultLogFileReceivesTheMessages) {
         c.in_user_data_dir ? user_data_dir : working_dir;
     const ScopedTempDir& other_dir =
         c.in_user_data_dir ? working_dir : user_data_dir;
-    test::WriteFile(expected_dir.Join("debug.log"), "earlier\n");
+    base_testing::WriteFile(expected_dir.Join("debug.log"), "earlier\n");
 
     ChildResult child = RunLoggingChild(
         arguments,

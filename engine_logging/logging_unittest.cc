@@ -1,4 +1,7 @@
 #include "engine_logging/logging.h"
+#include "base/testing/file_contents.h"
+#include "base/testing/scoped_stderr_capture.h"
+#include "base/testing/scoped_temp_dir.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -18,20 +21,20 @@
 #include <thread>
 #include <vector>
 
-#include "engine_logging/logging_test_util.h"
+#include "base/testing/thread_state.h"
+#include "base/testing/wait_until.h"
+#include "engine_logging/testing/logging_child.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "native/base/testing/thread_state.h"
-#include "native/base/testing/wait_until.h"
 
 namespace logging {
 namespace {
 
+using base_testing::ReadFile;
+using base_testing::ScopedStderrCapture;
+using base_testing::ScopedTempDir;
 using test::ChildResult;
-using test::ReadFile;
 using test::RunLoggingChild;
-using test::ScopedStderrCapture;
-using test::ScopedTempDir;
 using test::ScriptWithCommandLine;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -240,7 +243,7 @@ TEST(LoggingTest, OldLogFileIsDeletedOrAppendedTo) {
     SCOPED_TRACE(c.old_file);
     ScopedTempDir dir;
     const std::string path = dir.Join("given.log");
-    test::WriteFile(path, "old\n");
+    base_testing::WriteFile(path, "old\n");
     ASSERT_TRUE(InitLogging(FileSettings(path, c.old_file)));
     EXPECT_EQ(path, GetLogFileName());
     LOG(WARNING) << "new";

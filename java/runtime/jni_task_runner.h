@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "java/runtime/global_ref_holder.h"
 #include "java/runtime/run_with_env.h"
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
 
 struct JniTaskRunnerState;
 

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/wait_until.h"
 #include "gtest/gtest.h"
 #include "java/test/counting_java_vm.h"
 #include "java/test/embedded_java_vm.h"
-#include "native/base/testing/wait_until.h"
 
 namespace {
 

@@ -5,16 +5,17 @@
 
 #include <string>
 
+#include "base/testing/scoped_stderr_capture.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "engine_logging/logging.h"
-#include "engine_logging/logging_test_util.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "java/test/embedded_java_vm.h"
 
 namespace {
 
-using logging::test::ScopedStderrCapture;
-using logging::test::ScopedTempDir;
+using base_testing::ScopedStderrCapture;
+using base_testing::ScopedTempDir;
 using testing::HasSubstr;
 using testing::IsEmpty;
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "native/base/no_destructor.h"
-#include "native/base/thread_annotations.h"
+#include "base/no_destructor.h"
+#include "base/thread_annotations.h"
 #include "native/shared_memory/recursive_mutex.h"
 #include "platform/mach/port.h"
 
@@ -55,7 +55,7 @@ using IoSurfaceServiceMap =
     std::unordered_map<std::string, std::unique_ptr<IoSurfaceService>>;
 
 // Built when the library is loaded, the map first of the toolkit's globals
-// and then its lock (native/views/toolkit_globals.cc), and never destroyed. A
+// and then its lock (native/toolkit_globals.cc), and never destroyed. A
 // name maps to at most one service, inert or running, from
 // create_io_surface_service until delete_io_surface_service.
 extern NoDestructor<std::unique_ptr<RecursiveMutex>> g_io_surface_services_lock;

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 #include "native/io_surface_service/io_surface_port_message.h"
 #include "native/toolkit.h"
 #include "platform/foundation/autorelease_pool.h"

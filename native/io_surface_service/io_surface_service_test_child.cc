@@ -8,7 +8,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "native/base/testing/wait_until.h"
+#include "base/testing/wait_until.h"
 #include "native/toolkit.h"
 #include "platform/testing/mach_ports.h"
 

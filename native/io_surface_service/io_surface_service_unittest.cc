@@ -21,14 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "engine_logging/logging_test_util.h"
+#include "base/scoped_fd.h"
+#include "base/testing/child_process.h"
+#include "base/testing/scoped_stderr_capture.h"
+#include "base/testing/thread_state.h"
+#include "base/testing/wait_until.h"
 #include "gtest/gtest.h"
-#include "native/base/scoped_fd.h"
-#include "native/base/testing/child_process.h"
-#include "native/base/testing/thread_state.h"
-#include "native/base/testing/wait_until.h"
 #include "native/io_surface_service/io_surface_port_message.h"
 #include "native/io_surface_service/io_surface_service_testing.h"
+#include "native/io_surface_service/peer/io_surface_peer_client.h"
 #include "native/toolkit.h"
 #include "native/views/testing/views_test.h"
 #include "platform/foundation/autorelease_pool.h"
@@ -43,7 +44,6 @@
 #include "platform/testing/mach_ports.h"
 #include "platform/testing/main_thread.h"
 #include "platform/testing/ports.h"
-#include "tools/io_surface_peer/io_surface_peer_client.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ class IoSurfaceServiceTest : public testing::Test {
   }
 
   // Captures this process's standard error before any service exists.
-  logging::test::ScopedStderrCapture stderr_;
+  base_testing::ScopedStderrCapture stderr_;
   const std::string name_;
 };
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "native/key_events/event_subscription.h"
 
 // What EventListener::RemoveSubscription did.

@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "native/base/mutex.h"
-#include "native/base/no_destructor.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/no_destructor.h"
+#include "base/thread_annotations.h"
 #include "native/key_events/event_listener.h"
 
 // `Listener` is a concrete EventListener. The first subscription of a key

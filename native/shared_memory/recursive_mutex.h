@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "native/base/thread_annotations.h"
+#include "base/thread_annotations.h"
 
 // A pthread mutex of type PTHREAD_MUTEX_RECURSIVE: the thread that holds it
 // may lock it again, and must unlock it as many times. Made only by

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 
 std::atomic<int64_t> g_last_memory_id{0};
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "native/base/thread_annotations.h"
+#include "base/thread_annotations.h"
 #include "native/shared_memory/recursive_mutex.h"
 #include "native/shared_memory/shared_memory_segment.h"
 #include "native/toolkit_export.h"

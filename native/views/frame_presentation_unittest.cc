@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/scoped_fd.h"
+#include "base/testing/wait_until.h"
 #include "gtest/gtest.h"
-#include "native/base/scoped_fd.h"
-#include "native/base/testing/wait_until.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/toolkit.h"

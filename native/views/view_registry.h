@@ -9,8 +9,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "native/base/no_destructor.h"
-#include "native/base/thread_annotations.h"
+#include "base/no_destructor.h"
+#include "base/thread_annotations.h"
 #include "native/shared_memory/recursive_mutex.h"
 #include "native/views/io_surface_ns_view.h"
 #include "native/views/layer_host_holder.h"
@@ -24,7 +24,8 @@ using NsViewMap = std::unordered_map<int64_t, ScopedTypeRef<IOSurfaceNSView*>>;
 using LayerHostMap =
     std::unordered_map<int64_t, std::unique_ptr<LayerHostHolder>>;
 
-// Built when the library is loaded (toolkit_globals.cc) and never destroyed.
+// Built when the library is loaded (native/toolkit_globals.cc) and never
+// destroyed.
 //
 // g_ns_views_lock guards g_ns_views and g_last_ns_view_id. It is held to look
 // up, insert or erase an entry, to take or drop a reference to a registered

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "native/base/mutex.h"
-#include "native/base/no_destructor.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/no_destructor.h"
+#include "base/thread_annotations.h"
 #include "platform/appkit/ns_application_internal.h"
 #include "platform/appkit/ns_window.h"
 #include "platform/foundation/tree_children.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "native/base/mutex.h"
-#include "native/base/no_destructor.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/no_destructor.h"
+#include "base/thread_annotations.h"
 #include "platform/appkit/ns_screen_internal.h"
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/ns_number.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "platform/appkit/ns_screen.h"
 #include "platform/appkit/ns_view.h"
 #include "platform/foundation/ns_array.h"

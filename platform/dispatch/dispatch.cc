@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 #include "platform/dispatch/serial_queue.h"
 
 struct dispatch_queue_s {

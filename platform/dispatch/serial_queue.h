@@ -10,8 +10,8 @@
 #include <deque>
 #include <functional>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 // Thread-safe. The thread starts with the queue and runs until the process
 // ends; the queue must therefore never be destroyed.

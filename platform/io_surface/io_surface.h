@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "native/base/scoped_fd.h"
+#include "base/scoped_fd.h"
 #include "platform/foundation/ns_dictionary.h"
 #include "platform/foundation/ns_object.h"
 #include "platform/foundation/ns_string.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
+#include "base/scoped_fd.h"
 #include "gtest/gtest.h"
-#include "native/base/scoped_fd.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"

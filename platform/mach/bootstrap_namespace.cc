@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "native/base/mutex.h"
-#include "native/base/no_destructor.h"
-#include "native/base/thread_annotations.h"
-#include "native/base/wait_readable.h"
+#include "base/mutex.h"
+#include "base/no_destructor.h"
+#include "base/thread_annotations.h"
+#include "base/wait_readable.h"
 #include "platform/mach/bootstrap.h"
 #include "platform/mach/descriptor_passing.h"
 

@@ -25,7 +25,7 @@
 
 #include <string>
 
-#include "native/base/scoped_fd.h"
+#include "base/scoped_fd.h"
 #include "platform/mach/kern_return.h"
 #include "platform/mach/port_name_table.h"
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "base/scoped_fd.h"
+#include "base/testing/child_process.h"
+#include "base/testing/wait_until.h"
 #include "gtest/gtest.h"
-#include "native/base/scoped_fd.h"
-#include "native/base/testing/child_process.h"
-#include "native/base/testing/wait_until.h"
 #include "platform/mach/bootstrap_namespace.h"
 #include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"

@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
-#include "native/base/scoped_fd.h"
+#include "base/scoped_fd.h"
 
 namespace platform_mach {
 

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 
-#include "native/base/scoped_fd.h"
+#include "base/scoped_fd.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/port_name_table.h"
 

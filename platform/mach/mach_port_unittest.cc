@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/scoped_fd.h"
 #include "gtest/gtest.h"
-#include "native/base/scoped_fd.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_test_util.h"
 

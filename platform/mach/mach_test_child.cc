@@ -26,7 +26,7 @@
 
 #include <string>
 
-#include "native/base/scoped_fd.h"
+#include "base/scoped_fd.h"
 #include "platform/mach/bootstrap_namespace.h"
 #include "platform/mach/mach.h"
 #include "platform/mach/mach_test_messages.h"

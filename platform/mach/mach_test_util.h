@@ -9,8 +9,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "base/scoped_fd.h"
 #include "gtest/gtest.h"
-#include "native/base/scoped_fd.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
 #include "platform/mach/message.h"

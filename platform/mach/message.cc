@@ -21,7 +21,7 @@
 #include <memory>
 #include <utility>
 
-#include "native/base/scoped_fd.h"
+#include "base/scoped_fd.h"
 #include "platform/mach/descriptor_passing.h"
 #include "platform/mach/message.h"
 #include "platform/mach/message_internal.h"

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/scoped_fd.h"
+#include "base/testing/thread_state.h"
+#include "base/testing/wait_until.h"
 #include "gtest/gtest.h"
-#include "native/base/scoped_fd.h"
-#include "native/base/testing/thread_state.h"
-#include "native/base/testing/wait_until.h"
 #include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"

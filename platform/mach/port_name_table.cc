@@ -9,7 +9,7 @@
 #include <chrono>
 #include <utility>
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 
 namespace platform_mach {
 

@@ -27,9 +27,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "native/base/mutex.h"
-#include "native/base/scoped_fd.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/scoped_fd.h"
+#include "base/thread_annotations.h"
 #include "platform/mach/kern_return.h"
 #include "platform/mach/message.h"
 #include "platform/mach/port.h"

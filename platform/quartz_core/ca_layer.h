@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "platform/core_graphics/cg_color.h"
 #include "platform/core_graphics/cg_geometry.h"
 #include "platform/foundation/ns_array.h"

@@ -4,13 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/foundation/ns_number.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/quartz_core/transaction_log.h"
-
-using platform_testing::TransactionRecord;
 
 NSString* const kCATransactionDisableActions =
     NSString::constantString("disableActions");
@@ -43,7 +41,7 @@ std::vector<OpenTransaction>& ThreadTransactions() {
 
 void TransactionLog::AddCommitted(const TransactionRecord& record) {
   MutexLock lock(&mutex_);
-  if (committed_.size() == platform_testing::kMaxRecordedTransactions) {
+  if (committed_.size() == kMaxRecordedTransactions) {
     committed_.pop_front();
   }
   committed_.push_back(record);

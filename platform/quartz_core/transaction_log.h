@@ -10,17 +10,17 @@
 #include <deque>
 #include <vector>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
-#include "platform/testing/transactions.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
+#include "platform/quartz_core/transaction_record.h"
 
 // Thread-safe.
 class TransactionLog {
  public:
-  // Keeps the last platform_testing::kMaxRecordedTransactions records.
-  void AddCommitted(const platform_testing::TransactionRecord& record);
+  // Keeps the last kMaxRecordedTransactions records.
+  void AddCommitted(const TransactionRecord& record);
   void AddUnmatchedCommit();
-  std::vector<platform_testing::TransactionRecord> Committed();
+  std::vector<TransactionRecord> Committed();
   size_t UnmatchedCommits();
   void Clear();
 
@@ -28,7 +28,7 @@ class TransactionLog {
 
  private:
   Mutex mutex_;
-  std::deque<platform_testing::TransactionRecord> committed_ GUARDED_BY(mutex_);
+  std::deque<TransactionRecord> committed_ GUARDED_BY(mutex_);
   size_t unmatched_commits_ GUARDED_BY(mutex_) = 0;
 };
 

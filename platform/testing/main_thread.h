@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "native/base/mutex.h"
-#include "native/base/thread_annotations.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "platform/foundation/ns_object.h"
 #include "platform/foundation/scoped_typeref.h"
 

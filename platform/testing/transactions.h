@@ -6,29 +6,14 @@
 
 #include <stddef.h>
 
-#include <thread>
 #include <vector>
+
+#include "platform/quartz_core/transaction_record.h"
 
 namespace platform_testing {
 
-// One committed transaction.
-struct TransactionRecord {
-  // The thread that began and committed it.
-  std::thread::id thread;
-  bool on_main_thread = false;
-  // 1 for an outermost transaction, 2 for one begun inside it, ...
-  size_t depth = 0;
-  // Whether kCATransactionDisableActions was true at the commit.
-  bool disables_actions = false;
-  // Layer changes made on that thread while it was the innermost open
-  // transaction.
-  size_t layer_changes = 0;
-};
-
-// How many committed transactions the stand-in keeps: the most recent ones,
-// so that a long-running program does not grow without limit. Far more than
-// any test commits.
-inline constexpr size_t kMaxRecordedTransactions = 4096;
+using ::kMaxRecordedTransactions;
+using ::TransactionRecord;
 
 // The transactions committed since the process started (or since
 // ClearTransactions), in commit order, on all threads; only the last

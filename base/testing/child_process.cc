@@ -1,4 +1,4 @@
-#include "native/base/testing/child_process.h"
+#include "base/testing/child_process.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "native/base/wait_readable.h"
+#include "base/wait_readable.h"
 
 extern char** environ;
 

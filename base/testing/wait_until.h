@@ -1,8 +1,8 @@
 // Test support: waiting, with a bound, for a condition that another thread
 // or process makes true.
 
-#ifndef NATIVE_BASE_TESTING_WAIT_UNTIL_H_
-#define NATIVE_BASE_TESTING_WAIT_UNTIL_H_
+#ifndef BASE_TESTING_WAIT_UNTIL_H_
+#define BASE_TESTING_WAIT_UNTIL_H_
 
 #include <chrono>
 #include <thread>
@@ -31,4 +31,4 @@ bool WaitUntil(Condition condition,
   return true;
 }
 
-#endif  // NATIVE_BASE_TESTING_WAIT_UNTIL_H_
+#endif  // BASE_TESTING_WAIT_UNTIL_H_

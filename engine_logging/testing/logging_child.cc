@@ -1,4 +1,4 @@
-#include "engine_logging/logging_test_util.h"
+#include "engine_logging/testing/logging_child.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/file_contents.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "gtest/gtest.h"
 
 extern char** environ;
@@ -20,69 +22,9 @@ extern char** environ;
 namespace logging {
 namespace test {
 
-ScopedTempDir::ScopedTempDir() {
-  std::string pattern =
-      "/tmp/logging_test." + std::to_string(getpid()) + ".XXXXXX";
-  if (mkdtemp(pattern.data())) {
-    path_ = pattern;
-  } else {
-    ADD_FAILURE() << "mkdtemp failed for " << pattern;
-  }
-}
-
-ScopedTempDir::~ScopedTempDir() {
-  if (!path_.empty()) {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-}
-
-std::string ScopedTempDir::Join(const std::string& name) const {
-  return path_ + "/" + name;
-}
-
-std::vector<std::string> ScopedTempDir::List() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-void WriteFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << contents;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-bool FileExists(const std::string& path) {
-  return access(path.c_str(), F_OK) == 0;
-}
-
-ScopedStderrCapture::ScopedStderrCapture() : saved_stderr_(dup(STDERR_FILENO)) {
-  int file = open(dir_.Join("stderr").c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  EXPECT_NE(-1, file);
-  EXPECT_NE(-1, dup2(file, STDERR_FILENO));
-  close(file);
-}
-
-ScopedStderrCapture::~ScopedStderrCapture() {
-  dup2(saved_stderr_, STDERR_FILENO);
-  close(saved_stderr_);
-}
-
-std::string ScopedStderrCapture::Read() const {
-  return ReadFile(dir_.Join("stderr"));
-}
+using base_testing::ReadFile;
+using base_testing::ScopedTempDir;
+using base_testing::WriteFile;
 
 bool ChildResult::ExitedNormally() const {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

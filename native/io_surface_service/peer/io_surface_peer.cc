@@ -26,13 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "native/io_surface_service/peer/io_surface_peer_client.h"
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/ns_dictionary.h"
 #include "platform/foundation/ns_number.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/io_surface/io_surface.h"
 #include "platform/mach/mach_error.h"
-#include "tools/io_surface_peer/io_surface_peer_client.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // compiler checks that guarded state is touched only with its lock held;
 // under other compilers the macros expand to nothing.
 
-#ifndef NATIVE_BASE_THREAD_ANNOTATIONS_H_
-#define NATIVE_BASE_THREAD_ANNOTATIONS_H_
+#ifndef BASE_THREAD_ANNOTATIONS_H_
+#define BASE_THREAD_ANNOTATIONS_H_
 
 #if defined(__clang__)
 #define TOOLKIT_THREAD_ANNOTATION(x) __attribute__((x))
@@ -31,4 +31,4 @@
 #define NO_THREAD_SAFETY_ANALYSIS \
   TOOLKIT_THREAD_ANNOTATION(no_thread_safety_analysis)
 
-#endif  // NATIVE_BASE_THREAD_ANNOTATIONS_H_
+#endif  // BASE_THREAD_ANNOTATIONS_H_

@@ -1,4 +1,4 @@
-#include "tools/io_surface_peer/io_surface_peer_client.h"
+#include "native/io_surface_service/peer/io_surface_peer_client.h"
 
 #include <string.h>
 

@@ -1,7 +1,7 @@
 // Waiting, with a bound, for a descriptor to have something to read.
 
-#ifndef NATIVE_BASE_WAIT_READABLE_H_
-#define NATIVE_BASE_WAIT_READABLE_H_
+#ifndef BASE_WAIT_READABLE_H_
+#define BASE_WAIT_READABLE_H_
 
 #include <errno.h>
 #include <poll.h>
@@ -17,4 +17,4 @@ inline bool WaitReadable(int fd, int timeout_ms) {
   return ready == 1;
 }
 
-#endif  // NATIVE_BASE_WAIT_READABLE_H_
+#endif  // BASE_WAIT_READABLE_H_

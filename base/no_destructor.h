@@ -2,8 +2,8 @@
 // destroyed, so that no exit-time destructor races with threads that still
 // use it.
 
-#ifndef NATIVE_BASE_NO_DESTRUCTOR_H_
-#define NATIVE_BASE_NO_DESTRUCTOR_H_
+#ifndef BASE_NO_DESTRUCTOR_H_
+#define BASE_NO_DESTRUCTOR_H_
 
 #include <new>
 #include <utility>
@@ -32,4 +32,4 @@ class NoDestructor {
   alignas(T) unsigned char storage_[sizeof(T)];
 };
 
-#endif  // NATIVE_BASE_NO_DESTRUCTOR_H_
+#endif  // BASE_NO_DESTRUCTOR_H_

@@ -1,4 +1,4 @@
-#include "native/base/testing/thread_state.h"
+#include "base/testing/thread_state.h"
 
 #include <dirent.h>
 #include <stdio.h>

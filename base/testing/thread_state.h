@@ -1,8 +1,8 @@
 // Test support: what the threads of this process are doing, as the kernel
 // reports it under /proc, for tests that must act while a thread is blocked.
 
-#ifndef NATIVE_BASE_TESTING_THREAD_STATE_H_
-#define NATIVE_BASE_TESTING_THREAD_STATE_H_
+#ifndef BASE_TESTING_THREAD_STATE_H_
+#define BASE_TESTING_THREAD_STATE_H_
 
 #include <sys/types.h>
 
@@ -20,4 +20,4 @@ std::vector<pid_t> ThreadIds();
 // its way there (a sanitizer's runtime or the allocator may take some).
 bool ThreadSleepsInSyscall(pid_t tid, long number);
 
-#endif  // NATIVE_BASE_TESTING_THREAD_STATE_H_
+#endif  // BASE_TESTING_THREAD_STATE_H_

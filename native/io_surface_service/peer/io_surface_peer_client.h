@@ -3,8 +3,8 @@
 // releases (message 2), written from the protocol's message table. Used by
 // the io_surface_peer program and by the service's benchmark.
 
-#ifndef TOOLS_IO_SURFACE_PEER_IO_SURFACE_PEER_CLIENT_H_
-#define TOOLS_IO_SURFACE_PEER_IO_SURFACE_PEER_CLIENT_H_
+#ifndef NATIVE_IO_SURFACE_SERVICE_PEER_IO_SURFACE_PEER_CLIENT_H_
+#define NATIVE_IO_SURFACE_SERVICE_PEER_IO_SURFACE_PEER_CLIENT_H_
 
 #include <memory>
 #include <string>
@@ -79,4 +79,4 @@ class IoSurfacePeerClient {
   const mach_port_t reply_port_;
 };
 
-#endif  // TOOLS_IO_SURFACE_PEER_IO_SURFACE_PEER_CLIENT_H_
+#endif  // NATIVE_IO_SURFACE_SERVICE_PEER_IO_SURFACE_PEER_CLIENT_H_

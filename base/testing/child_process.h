@@ -1,15 +1,15 @@
 // Test support: a child process with its own main, whose standard input,
 // output and error are pipes of the test.
 
-#ifndef NATIVE_BASE_TESTING_CHILD_PROCESS_H_
-#define NATIVE_BASE_TESTING_CHILD_PROCESS_H_
+#ifndef BASE_TESTING_CHILD_PROCESS_H_
+#define BASE_TESTING_CHILD_PROCESS_H_
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
-#include "native/base/scoped_fd.h"
+#include "base/scoped_fd.h"
 
 class ChildProcess {
  public:
@@ -52,4 +52,4 @@ class ChildProcess {
   std::string pending_output_;
 };
 
-#endif  // NATIVE_BASE_TESTING_CHILD_PROCESS_H_
+#endif  // BASE_TESTING_CHILD_PROCESS_H_

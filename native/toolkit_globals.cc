@@ -2,7 +2,7 @@
 // any call, in the order of their definitions here; none is ever destroyed,
 // so nothing races with threads that still use them at exit.
 
-#include "native/base/no_destructor.h"
+#include "base/no_destructor.h"
 #include "native/io_surface_service/io_surface_service.h"
 #include "native/shared_memory/recursive_mutex.h"
 #include "native/views/view_registry.h"

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/wait_until.h"
 #include "gtest/gtest.h"
-#include "native/base/testing/wait_until.h"
 #include "native/toolkit.h"
 #include "native/views/testing/views_test.h"
 #include "platform/appkit/ns_color.h"

@@ -1,14 +1,14 @@
 // A plain (non-recursive) mutex that clang's thread-safety analysis
 // understands, with its scoped lock and condition variable.
 
-#ifndef NATIVE_BASE_MUTEX_H_
-#define NATIVE_BASE_MUTEX_H_
+#ifndef BASE_MUTEX_H_
+#define BASE_MUTEX_H_
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-#include "native/base/thread_annotations.h"
+#include "base/thread_annotations.h"
 
 class CAPABILITY("mutex") Mutex {
  public:
@@ -67,4 +67,4 @@ class CondVar {
   std::condition_variable cv_;
 };
 
-#endif  // NATIVE_BASE_MUTEX_H_
+#endif  // BASE_MUTEX_H_

@@ -1,7 +1,7 @@
 // Single owner of a POSIX file descriptor.
 
-#ifndef NATIVE_BASE_SCOPED_FD_H_
-#define NATIVE_BASE_SCOPED_FD_H_
+#ifndef BASE_SCOPED_FD_H_
+#define BASE_SCOPED_FD_H_
 
 #include <unistd.h>
 
@@ -40,4 +40,4 @@ class ScopedFd {
   int fd_ = -1;
 };
 
-#endif  // NATIVE_BASE_SCOPED_FD_H_
+#endif  // BASE_SCOPED_FD_H_
