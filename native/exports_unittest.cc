@@ -35,6 +35,8 @@ const char* const kExpectedExports[] = {
     // IOSurface services.
     "create_io_surface_service",
     "delete_io_surface_service",
+    // Text correction.
+    "show_text_completion_menu",
     // JNI.
     "JNI_OnLoad",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory",

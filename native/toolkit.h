@@ -7,7 +7,16 @@
 
 #include <stdint.h>
 
+#include <functional>
+
 #include "native/toolkit_export.h"
+
+class NSView;
+
+// Receives the text that the user accepted in a correction indicator, as
+// NUL-terminated UTF-8 ("" when none was accepted); the pointer is valid
+// during the call only. Called once, on a global-queue thread.
+using TextCompletionCallback = std::function<void(const char* text)>;
 
 extern "C" {
 
@@ -135,6 +144,30 @@ TOOLKIT_EXPORT void create_io_surface_service(const char* name);
 // Stops and forgets the service `name`: returns when its receive thread has
 // ended. Nothing for a name that is not registered, or a null name.
 TOOLKIT_EXPORT void delete_io_surface_service(const char* name);
+
+// --- Text correction ---------------------------------------------------------
+
+// Shows the correction indicator offering `primary` and the first `count`
+// `alternatives` (UTF-8, in this order; none for a count of 0 or less) next
+// to the text at (x, y, width, height) in screen coordinates in `view`
+// (null allowed), and returns once the request is posted to the main
+// queue. Every text and the callback are copied: the caller may free them
+// on return. A null or malformed primary shows an empty text; a null or
+// malformed alternative is left out. When the indicator ends, `callback`
+// is called once on a global-queue thread with the accepted text, "" when
+// none. Runs on the caller's thread, which must be one on which the view's
+// window and geometry may be read; the caller keeps `view` alive until the
+// callback has returned.
+TOOLKIT_EXPORT void show_text_completion_menu(
+    NSView* view,
+    int32_t x,
+    int32_t y,
+    int32_t width,
+    int32_t height,
+    const char* primary,
+    const char* const* alternatives,
+    int32_t count,
+    const TextCompletionCallback& callback);
 
 }  // extern "C"
 

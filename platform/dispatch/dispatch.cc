@@ -3,10 +3,13 @@
 #include <utility>
 
 #include "base/no_destructor.h"
+#include "platform/dispatch/concurrent_queue.h"
 #include "platform/dispatch/serial_queue.h"
 
+// Exactly one of the two is set.
 struct dispatch_queue_s {
-  SerialQueue* queue;
+  SerialQueue* serial;
+  ConcurrentQueue* concurrent;
 };
 
 namespace {
@@ -21,12 +24,25 @@ SerialQueue* MainSerialQueue() {
 }
 
 dispatch_queue_t dispatch_get_main_queue() {
-  static dispatch_queue_s main_queue{MainSerialQueue()};
+  static dispatch_queue_s main_queue{MainSerialQueue(), nullptr};
   return &main_queue;
 }
 
+dispatch_queue_t dispatch_get_global_queue(intptr_t identifier,
+                                           uintptr_t flags) {
+  if (flags != 0) {
+    return nullptr;
+  }
+  static dispatch_queue_s global_queue{nullptr, GlobalConcurrentQueue()};
+  return &global_queue;
+}
+
 void dispatch_async(dispatch_queue_t queue, dispatch_block_t block) {
-  queue->queue->Post(std::move(block));
+  if (queue->serial) {
+    queue->serial->Post(std::move(block));
+  } else {
+    queue->concurrent->Post(std::move(block));
+  }
 }
 
 int pthread_main_np() {

@@ -1,5 +1,5 @@
-// libdispatch: the main queue, asynchronous posting and one-time
-// initialisation. Blocks are C++ closures.
+// libdispatch: the main queue, the global queues, asynchronous posting and
+// one-time initialisation. Blocks are C++ closures.
 
 #ifndef PLATFORM_DISPATCH_DISPATCH_H_
 #define PLATFORM_DISPATCH_DISPATCH_H_
@@ -21,6 +21,15 @@ using dispatch_function_t = void (*)(void*);
 // an autorelease pool of its own and is destroyed, with what it captured,
 // before the next one starts. Never destroyed.
 dispatch_queue_t dispatch_get_main_queue();
+
+// A global (concurrent) queue: its blocks start in posting order on a small
+// pool of threads of the stand-in's, several at once, each inside an
+// autorelease pool of its own and destroyed, with what it captured, when it
+// has run. Every `identifier` (quality-of-service class or priority) names
+// the same pool here. Nonzero `flags` are reserved and yield null, as on the
+// platform. Never destroyed.
+dispatch_queue_t dispatch_get_global_queue(intptr_t identifier,
+                                           uintptr_t flags);
 
 // Appends `block` to `queue` and returns at once; never waits for it. Any
 // thread may post, the queue's own thread included.

@@ -5,14 +5,18 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/wait_until.h"
 #include "gtest/gtest.h"
 #include "platform/foundation/ns_object.h"
+#include "platform/testing/global_queue.h"
 #include "platform/testing/main_thread.h"
 
 namespace {
 
 using platform_testing::MainThreadPause;
+using platform_testing::OnGlobalQueueThread;
 using platform_testing::RunOnMainThread;
+using platform_testing::WaitForGlobalQueue;
 using platform_testing::WaitForMainQueue;
 
 TEST(MainQueueTest, RunsBlocksOnTheMainThreadInPostingOrder) {
@@ -129,6 +133,72 @@ TEST(DispatchOnceTest, RunsOnceAndEveryCallerSeesItFinished) {
   EXPECT_EQ(1, calls.load());
   EXPECT_EQ(0, saw_unfinished.load());
   EXPECT_EQ(kDispatchOnceDone, predicate);
+}
+
+TEST(GlobalQueueTest, RunsBlocksOnPoolThreadsAndWaitsForAllPostedBefore) {
+  constexpr int kBlocks = 100;
+  auto captured = std::make_shared<int>(0);
+  std::atomic<int> ran{0};
+  std::atomic<int> elsewhere{0};
+  for (int i = 0; i < kBlocks; ++i) {
+    dispatch_async(
+        dispatch_get_global_queue(0, 0), [captured, &ran, &elsewhere] {
+          elsewhere += pthread_main_np() == 1 || !OnGlobalQueueThread();
+          ++ran;
+        });
+  }
+  ASSERT_TRUE(WaitForGlobalQueue());
+  EXPECT_EQ(kBlocks, ran.load());
+  EXPECT_EQ(0, elsewhere.load());
+  // Every block and what it captured are gone by then.
+  EXPECT_EQ(1, captured.use_count());
+  EXPECT_FALSE(OnGlobalQueueThread());
+}
+
+TEST(GlobalQueueTest, BlocksRunAtTheSameTime) {
+  // Each block waits for the other to start: only a pool that runs them at
+  // once lets both finish.
+  std::atomic<int> started{0};
+  std::atomic<int> saw_other{0};
+  for (int i = 0; i < 2; ++i) {
+    dispatch_async(dispatch_get_global_queue(0, 0), [&started, &saw_other] {
+      ++started;
+      saw_other += WaitUntil([&started] { return started.load() == 2; });
+    });
+  }
+  ASSERT_TRUE(WaitForGlobalQueue());
+  EXPECT_EQ(2, saw_other.load());
+}
+
+TEST(GlobalQueueTest, WaitCoversABlockThatIsStillRunning) {
+  std::atomic<bool> running{false};
+  std::atomic<bool> release{false};
+  std::atomic<bool> finished{false};
+  dispatch_async(dispatch_get_global_queue(0, 0), [&] {
+    running = true;
+    WaitUntil([&release] { return release.load(); });
+    finished = true;
+  });
+  ASSERT_TRUE(WaitUntil([&running] { return running.load(); }));
+  // Still running: a short wait gives up.
+  EXPECT_FALSE(WaitForGlobalQueue(std::chrono::milliseconds(1)));
+  release = true;
+  ASSERT_TRUE(WaitForGlobalQueue());
+  EXPECT_TRUE(finished.load());
+}
+
+TEST(GlobalQueueTest, ReservedFlagsYieldNoQueue) {
+  EXPECT_NE(nullptr, dispatch_get_global_queue(0, 0));
+  EXPECT_EQ(dispatch_get_global_queue(0, 0), dispatch_get_global_queue(-2, 0));
+  EXPECT_EQ(nullptr, dispatch_get_global_queue(0, 1));
+}
+
+TEST(GlobalQueueTest, WaitingOnAPoolThreadFails) {
+  std::atomic<int> waited{-1};
+  dispatch_async(dispatch_get_global_queue(0, 0),
+                 [&waited] { waited = WaitForGlobalQueue() ? 1 : 0; });
+  ASSERT_TRUE(WaitForGlobalQueue());
+  EXPECT_EQ(0, waited.load());
 }
 
 }  // namespace

@@ -22,10 +22,12 @@ NSArray* NSArray::arrayWithObjects(NSObject* const* objects, NSUInteger count) {
 }
 
 NSUInteger NSArray::count() const {
+  MutexLock lock(&mutex_);
   return objects_.size();
 }
 
 NSObject* NSArray::objectAtIndex(NSUInteger index) const {
+  MutexLock lock(&mutex_);
   if (index >= objects_.size()) {
     fprintf(stderr, "platform: objectAtIndex %lu beyond count %zu\n", index,
             objects_.size());
@@ -35,5 +37,28 @@ NSObject* NSArray::objectAtIndex(NSUInteger index) const {
 }
 
 NSObject* NSArray::firstObject() const {
+  MutexLock lock(&mutex_);
   return objects_.empty() ? nullptr : objects_.front().get();
+}
+
+NSMutableArray::NSMutableArray(NSUInteger capacity) : NSArray({}) {
+  MutexLock lock(&mutex_);
+  objects_.reserve(capacity);
+}
+
+NSMutableArray::~NSMutableArray() = default;
+
+NSMutableArray* NSMutableArray::arrayWithCapacity(NSUInteger capacity) {
+  NSMutableArray* array = alloc<NSMutableArray>(capacity);
+  array->autorelease();
+  return array;
+}
+
+void NSMutableArray::addObject(NSObject* object) {
+  if (!object) {
+    fprintf(stderr, "platform: addObject of nil\n");
+    abort();
+  }
+  MutexLock lock(&mutex_);
+  objects_.emplace_back(object, OwnershipPolicy::kRetain);
 }
