@@ -53,6 +53,8 @@ const char* const kExpectedExports[] = {
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updateSurface",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_createIoSurfaceService",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_deleteIoSurfaceService",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_addEventListener",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_removeEventListener",
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
