@@ -280,38 +280,36 @@ LogMessage::~LogMessage() {
 }
 
 void LogMessage::Flush() {
-  // 1. Finish the text. Writing may change errno, which the code around the
-  // statement must not see.
+  // Writing may change errno, which the code around the statement must not
+  // see.
   const int saved_errno = errno;
   stream_ << '\n';
   const std::string text = stream_.str();
   const LoggingDestination destination =
       g_logging_destination.load(std::memory_order_relaxed);
 
-  // 2. and 3. The trace event and the fatal crash key: this build has no
-  // tracing and no crash reporter, so these steps do nothing.
+  // This build has no tracing and no crash reporter: a message records no
+  // trace event and sets no crash key.
 
-  // 4. The handler, which may take the message from steps 5 to 7.
+  // A handler that takes the message keeps it from every destination.
   LogMessageHandlerFunction handler = GetLogMessageHandler();
   const bool handled =
       handler && handler(severity_, file_, line_, message_start_, text);
   if (!handled) {
-    // 5. The system log.
+    // The system log, standard error and the log file, in that order.
     if (destination & LOG_TO_SYSTEM_DEBUG_LOG) {
       WriteToSystemLog(severity_, text);
     }
-    // 6. Standard error.
     if (ShouldWriteToStderr(severity_, destination)) {
       WriteToStderr(text);
     }
-    // 7. The log file.
     if (destination & LOG_TO_FILE) {
       WriteToLogFile(text);
     }
   }
 
-  // 8. A fatal message ends the process; there is no assertion handler to
-  // call instead.
+  // A fatal message ends the process; there is no assertion handler to call
+  // instead.
   if (severity_ == LOGGING_FATAL) {
     abort();
   }

@@ -35,6 +35,9 @@ const char* const kExpectedExports[] = {
     // IOSurface services.
     "create_io_surface_service",
     "delete_io_surface_service",
+    // Key events.
+    "add_event_listener",
+    "remove_event_listener",
     // Text correction.
     "show_text_completion_menu",
     // JNI.

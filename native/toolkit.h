@@ -18,6 +18,20 @@ class NSView;
 // during the call only. Called once, on a global-queue thread.
 using TextCompletionCallback = std::function<void(const char* text)>;
 
+// Receives a key event on the AppKit main thread, before the application
+// does: `type` 10 key down, 11 key up, 12 modifier change; the modifier
+// flags as they stand; the repeat flag (false for type 12); the key code
+// (0 to 65535); the event's characters and its characters ignoring
+// modifiers as UTF-8 ("" for type 12), valid during the call only; and
+// whether the current keyboard input source is an input method.
+using KeyEventCallback = void (*)(int32_t type,
+                                  uint64_t modifierFlags,
+                                  bool isARepeat,
+                                  int32_t keyCode,
+                                  const char* characters,
+                                  const char* charactersIgnoringModifiers,
+                                  bool inputMethodActive);
+
 extern "C" {
 
 // --- Shared memory -----------------------------------------------------------
@@ -144,6 +158,36 @@ TOOLKIT_EXPORT void create_io_surface_service(const char* name);
 // Stops and forgets the service `name`: returns when its receive thread has
 // ended. Nothing for a name that is not registered, or a null name.
 TOOLKIT_EXPORT void delete_io_surface_service(const char* name);
+
+// --- Key events --------------------------------------------------------------
+//
+// Subscriptions under a listener key (chosen by the caller) share one local
+// key monitor. Each event that the monitor passes on reaches every
+// subscription of the key, in the order they were added, synchronously on
+// the main thread; while an input method is the current input source only
+// the direct keys (digits, Return, Tab, Space, Delete, Escape, the keypad's
+// digits and Enter, Home, End, Page Up and Down, Forward Delete, the arrows)
+// and Control or Command combinations are passed on, and while a correction
+// indicator is up a key event only dismisses it. Every event goes on to the
+// application unchanged. A callback may add and remove subscriptions, its
+// own included.
+
+// Subscribes `callback` under `key` and `name` (NUL-terminated; compared
+// byte for byte). The same callback may be added several times, under one
+// name or several: each call makes one subscription. The key's first
+// subscription installs its key monitor on the caller's thread, which must
+// be one on which AppKit work is allowed. Nothing for a null `name` or a
+// null `callback`.
+TOOLKIT_EXPORT void add_event_listener(int64_t key,
+                                       const char* name,
+                                       KeyEventCallback callback);
+
+// Removes the first subscription named `name` under `key`; removing the
+// key's last one posts its monitor's removal to the main queue. Once this
+// returns no new call of the removed subscription begins; a call running on
+// the main thread at that moment is not waited for. Nothing for a key or
+// name that has no subscription, or a null `name`.
+TOOLKIT_EXPORT void remove_event_listener(int64_t key, const char* name);
 
 // --- Text correction ---------------------------------------------------------
 

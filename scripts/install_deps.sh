@@ -5,8 +5,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev binutils
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  openjdk-17-jdk-headless junit5
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libutfcpp-dev
+  openjdk-17-jdk-headless junit5 python3
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // deletes references through a recording handle of the VM.
 
 #include "java/runtime/jni_task_runner.h"
+#include "java/runtime/scoped_local_ref.h"
 
 #include <errno.h>
 #include <linux/audit.h>
@@ -112,10 +113,8 @@ class JniTaskRunnerTest : public testing::Test {
 
   // A new global reference to a new object.
   jobject NewGlobalRef() {
-    jobject local = env_->NewStringUTF("referenced");
-    jobject global = env_->NewGlobalRef(local);
-    env_->DeleteLocalRef(local);
-    return global;
+    ScopedLocalRef<jstring> local(env_, env_->NewStringUTF("referenced"));
+    return env_->NewGlobalRef(local.get());
   }
 
   // Until the VM has seen `count` events: the worker's last call through
@@ -374,9 +373,11 @@ TEST_F(JniTaskRunnerTest, WithoutAWorkerThreadTheRunnerStartsFinished) {
     ASSERT_EQ(JNI_OK, vm_->vm()->AttachCurrentThread(
                           reinterpret_cast<void**>(&env), nullptr));
     java_thread = std::this_thread::get_id();
-    jobject local = env->NewStringUTF("referenced");
-    jobject ref = env->NewGlobalRef(local);
-    env->DeleteLocalRef(local);
+    jobject ref = nullptr;
+    {
+      ScopedLocalRef<jstring> local(env, env->NewStringUTF("referenced"));
+      ref = env->NewGlobalRef(local.get());
+    }
     forbidden = ForbidThreadsOnThisThread();
     if (forbidden) {
       JniTaskRunner runner(env);

@@ -20,8 +20,8 @@
 #include "platform/io_surface/io_surface.h"
 #include "platform/mach/mach_port.h"
 #include "platform/quartz_core/ca_layer_host.h"
+#include "platform/testing/mach_ports.h"
 #include "platform/testing/main_thread.h"
-#include "platform/testing/ports.h"
 #include "platform/testing/surfaces.h"
 #include "platform/testing/trees.h"
 

@@ -9,6 +9,7 @@
 
 #include "com_morvane_trellmoor_internal_ToolkitLibrary.h"
 #include "java/runtime/jni_string.h"
+#include "java/runtime/scoped_local_ref.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/shared_memory_segment.h"
 #include "native/toolkit.h"
@@ -28,12 +29,12 @@ int32_t Multiply32(int32_t a, int32_t b) {
 }
 
 void ThrowNullPointerException(JNIEnv* env, const char* message) {
-  jclass exception = env->FindClass("java/lang/NullPointerException");
+  ScopedLocalRef<jclass> exception(
+      env, env->FindClass("java/lang/NullPointerException"));
   if (!exception) {
     return;  // FindClass left its own error pending.
   }
-  env->ThrowNew(exception, message);
-  env->DeleteLocalRef(exception);
+  env->ThrowNew(exception.get(), message);
 }
 
 // Copies rows y to y + height - 1 of a frame in the segment of `memory_id`

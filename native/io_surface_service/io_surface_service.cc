@@ -112,46 +112,45 @@ void FailIoSurfaceServiceThreadStartsForTesting(bool fail) {
 }
 
 IoSurfaceService::IoSurfaceService(const std::string& name) : name(name) {
+  mach_port_t receive_right = MACH_PORT_NULL;
   kern_return_t result =
-      bootstrap_check_in(bootstrap_port, this->name.c_str(), &port);
+      bootstrap_check_in(bootstrap_port, this->name.c_str(), &receive_right);
   if (result != KERN_SUCCESS) {
-    port = MACH_PORT_NULL;
     WriteFailure("Failed to start IoSurfaceService: ",
                  bootstrap_strerror(result));
     return;
   }
+  port.reset(receive_right);
   try {
     if (g_fail_thread_starts) {
       throw std::system_error(
           std::make_error_code(std::errc::resource_unavailable_try_again));
     }
-    thread = std::thread(&IoSurfaceService::Run, this);
+    thread = std::thread(&IoSurfaceService::Run, this, port.get());
   } catch (const std::system_error&) {
     // No thread would ever serve the right: give it up, stay inert.
-    mach_port_mod_refs(mach_task_self_, port, MACH_PORT_RIGHT_RECEIVE, -1);
-    port = MACH_PORT_NULL;
+    port.reset();
   }
 }
 
 IoSurfaceService::~IoSurfaceService() {
   stop.exchange(true);
-  if (port != MACH_PORT_NULL) {
-    mach_port_mod_refs(mach_task_self_, port, MACH_PORT_RIGHT_RECEIVE, -1);
-  }
+  // Ends a receive that waits.
+  port.reset();
   if (thread.joinable()) {
     thread.join();
   }
 }
 
-void IoSurfaceService::Run() {
+void IoSurfaceService::Run(mach_port_t receive_right) {
   ReceiveBuffer buffer;
   IoSurfacePortMessage& message = buffer.message;
   ReportedNames reported;
   while (!stop.load()) {
     buffer = {};
     kern_return_t result =
-        mach_msg(&message.header, MACH_RCV_MSG, 0, sizeof(buffer), port,
-                 MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
+        mach_msg(&message.header, MACH_RCV_MSG, 0, sizeof(buffer),
+                 receive_right, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
     if (result != KERN_SUCCESS) {
       if (stop.load()) {
         return;

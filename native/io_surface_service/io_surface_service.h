@@ -15,6 +15,7 @@
 #include "base/thread_annotations.h"
 #include "native/shared_memory/recursive_mutex.h"
 #include "platform/mach/port.h"
+#include "platform/mach/scoped_mach_port.h"
 
 // One bootstrap service of this process with its receive thread. Neither
 // copied nor moved. Made and destroyed with g_io_surface_services_lock held
@@ -40,12 +41,14 @@ class IoSurfaceService {
  private:
   // The receive thread's body: answers message 1 (a reply that its port
   // cannot queue at once fails instead of waiting), releases for message 2,
-  // ignores others, until `stop` is set.
-  void Run();
+  // ignores others, until `stop` is set. Takes the receive right's name as
+  // it was when the thread started, since the destructor empties `port`
+  // while the thread still runs.
+  void Run(mach_port_t receive_right);
 
   const std::string name;
-  // The receive right; MACH_PORT_NULL when the service is inert.
-  mach_port_t port = MACH_PORT_NULL;
+  // The receive right; empty when the service is inert.
+  ScopedMachReceiveRight port;
   std::thread thread;
   std::atomic<bool> stop{false};
 };

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/no_destructor.h"
+#include "base/scoped_fd.h"
 #include "native/io_surface_service/io_surface_port_message.h"
 #include "native/toolkit.h"
 #include "platform/foundation/autorelease_pool.h"
@@ -34,6 +35,7 @@
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_error.h"
 #include "platform/mach/mach_port.h"
+#include "platform/mach/scoped_mach_port.h"
 #include "platform/testing/mach_ports.h"
 
 namespace {
@@ -87,12 +89,12 @@ mach_port_t NewDeadPort() {
   if (result != KERN_SUCCESS) {
     Fail("insert right", result);
   }
-  const int send_end = platform_mach_copy_send_right_descriptor(port);
-  if (send_end < 0 || shutdown(send_end, SHUT_RDWR) != 0) {
+  // Inserted above: the send right goes, the receive right stays.
+  const ScopedMachSendRight send_right(port);
+  const ScopedFd send_end(platform_mach_copy_send_right_descriptor(port));
+  if (!send_end.is_valid() || shutdown(send_end.get(), SHUT_RDWR) != 0) {
     Fail("shut down", KERN_FAILURE);
   }
-  close(send_end);
-  mach_port_deallocate(mach_task_self(), port);
   return port;
 }
 

@@ -40,10 +40,10 @@
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
 #include "platform/mach/mach_test_util.h"
+#include "platform/mach/scoped_mach_port.h"
 #include "platform/quartz_core/ca_layer.h"
 #include "platform/testing/mach_ports.h"
 #include "platform/testing/main_thread.h"
-#include "platform/testing/ports.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ bool NameIsFree(const std::string& name) {
       BOOTSTRAP_SUCCESS) {
     return false;
   }
-  mach_port_mod_refs(mach_task_self(), port, MACH_PORT_RIGHT_RECEIVE, -1);
+  ScopedMachReceiveRight checked_in(port);
   return true;
 }
 

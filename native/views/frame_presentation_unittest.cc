@@ -25,9 +25,10 @@
 #include "platform/io_surface/io_surface.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
+#include "platform/mach/scoped_mach_port.h"
 #include "platform/testing/appkit.h"
+#include "platform/testing/mach_ports.h"
 #include "platform/testing/main_thread.h"
-#include "platform/testing/ports.h"
 #include "platform/testing/surfaces.h"
 #include "platform/testing/transactions.h"
 #include "platform/testing/trees.h"
@@ -128,7 +129,8 @@ CGImageRef CGImageOf(NSImage* image) {
 
 TEST_F(FramePresentationTest, SurfaceForAnUnregisteredViewPostsNothing) {
   ScopedTypeRef<IOSurfaceRef> surface = NewSurface();
-  const mach_port_t port = NewPort(surface.get(), 1);
+  const ScopedMachSendRight right(NewPort(surface.get(), 1));
+  const mach_port_t port = right.get();
   const int64_t deleted = create_ns_view(0, 0, 1, 1);
   delete_ns_view(deleted);
   ASSERT_TRUE(WaitForMainQueue());
@@ -139,7 +141,6 @@ TEST_F(FramePresentationTest, SurfaceForAnUnregisteredViewPostsNothing) {
     EXPECT_EQ(1u, SendRightReferences(port));
   }
   EXPECT_TRUE(CommittedTransactions().empty());
-  mach_port_deallocate(mach_task_self(), port);
 }
 
 TEST_F(FramePresentationTest, SurfaceBecomesTheContentsAndUsesOneReference) {
@@ -186,12 +187,14 @@ TEST_F(FramePresentationTest, PortThatNamesNoSurfaceChangesNothing) {
 
   ScopedFd plain_file(memfd_create("not-a-surface", MFD_CLOEXEC));
   ASSERT_EQ(0, ftruncate(plain_file.get(), 4096));
-  const mach_port_t file_port =
-      platform_mach_insert_send_right(plain_file.get());
+  const ScopedMachSendRight file_right(
+      platform_mach_insert_send_right(plain_file.get()));
+  const mach_port_t file_port = file_right.get();
   mach_port_name_t receive_right = MACH_PORT_NULL;
   ASSERT_EQ(KERN_SUCCESS,
             mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE,
                                &receive_right));
+  const ScopedMachReceiveRight receive_holder(receive_right);
   for (mach_port_t port : {file_port, receive_right}) {
     SCOPED_TRACE(port);
     set_ns_view_surface(view_id_, port, true, 3.0f);
@@ -215,9 +218,6 @@ TEST_F(FramePresentationTest, PortThatNamesNoSurfaceChangesNothing) {
   for (const TransactionRecord& transaction : transactions) {
     EXPECT_EQ(0u, transaction.layer_changes);
   }
-  mach_port_deallocate(mach_task_self(), file_port);
-  mach_port_mod_refs(mach_task_self(), receive_right, MACH_PORT_RIGHT_RECEIVE,
-                     -1);
 }
 
 TEST_F(FramePresentationTest, ASurfaceReplacesTheHostAnImageDoesNot) {

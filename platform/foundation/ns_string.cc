@@ -6,97 +6,50 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <string_view>
 #include <utility>
+
+#include "utf8.h"
 
 namespace {
 
-// Decodes UTF-8 into UTF-16; nullopt for bytes that are not valid UTF-8.
+// Decodes UTF-8 into UTF-16; nullopt for bytes that are not valid UTF-8
+// (overlong forms, surrogates and code points past U+10FFFF included).
 std::optional<std::u16string> DecodeUtf8(const char* text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  const size_t size = strlen(text);
-  std::u16string result;
-  result.reserve(size);
-  size_t i = 0;
-  while (i < size) {
-    const unsigned char lead = bytes[i];
-    uint32_t code_point;
-    size_t continuation;
-    uint32_t minimum;
-    if (lead < 0x80) {
-      result.push_back(lead);
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      code_point = lead & 0x1F;
-      continuation = 1;
-      minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      code_point = lead & 0x0F;
-      continuation = 2;
-      minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      code_point = lead & 0x07;
-      continuation = 3;
-      minimum = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (size - i <= continuation) {
-      return std::nullopt;
-    }
-    for (size_t k = 1; k <= continuation; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) {
-        return std::nullopt;
-      }
-      code_point = (code_point << 6) | (bytes[i + k] & 0x3F);
-    }
-    if (code_point < minimum || code_point > 0x10FFFF ||
-        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-      return std::nullopt;
-    }
-    if (code_point >= 0x10000) {
-      code_point -= 0x10000;
-      result.push_back(static_cast<char16_t>(0xD800 + (code_point >> 10)));
-      result.push_back(static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
-    } else {
-      result.push_back(static_cast<char16_t>(code_point));
-    }
-    i += continuation + 1;
+  const std::string_view bytes(text);
+  if (!utf8::is_valid(bytes.begin(), bytes.end())) {
+    return std::nullopt;
   }
+  std::u16string result;
+  result.reserve(bytes.size());
+  utf8::utf8to16(bytes.begin(), bytes.end(), std::back_inserter(result));
   return result;
+}
+
+bool IsLeadSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsTrailSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // Encodes UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
 std::string EncodeUtf8(const std::u16string& units) {
-  std::string result;
-  result.reserve(units.size());
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t code_point = units[i];
-    if (code_point >= 0xD800 && code_point <= 0xDBFF && i + 1 < units.size() &&
-        units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      code_point =
-          0x10000 + ((code_point - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+  // The codec refuses lone surrogates, which an NSString may hold.
+  std::u16string paired = units;
+  for (size_t i = 0; i < paired.size(); ++i) {
+    if (IsLeadSurrogate(paired[i]) && i + 1 < paired.size() &&
+        IsTrailSurrogate(paired[i + 1])) {
       ++i;
-    } else if (code_point >= 0xD800 && code_point <= 0xDFFF) {
-      code_point = 0xFFFD;
-    }
-    if (code_point < 0x80) {
-      result.push_back(static_cast<char>(code_point));
-    } else if (code_point < 0x800) {
-      result.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-      result.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else if (code_point < 0x10000) {
-      result.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-      result.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else {
-      result.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-      result.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else if (IsLeadSurrogate(paired[i]) || IsTrailSurrogate(paired[i])) {
+      paired[i] = u'\uFFFD';
     }
   }
+  std::string result;
+  result.reserve(paired.size());
+  utf8::utf16to8(paired.begin(), paired.end(), std::back_inserter(result));
   return result;
 }
 

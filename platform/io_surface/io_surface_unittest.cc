@@ -12,7 +12,7 @@
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
-#include "platform/testing/ports.h"
+#include "platform/testing/mach_ports.h"
 #include "platform/testing/surfaces.h"
 
 namespace {

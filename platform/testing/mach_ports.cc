@@ -5,16 +5,31 @@
 
 #include <atomic>
 
+#include "platform/mach/mach_port.h"
 #include "platform/mach/message_internal.h"
 #include "platform/mach/port_name_table.h"
 
 namespace platform_testing {
 
+mach_port_urefs_t SendRightReferences(mach_port_name_t name) {
+  mach_port_type_t type = MACH_PORT_TYPE_NONE;
+  if (mach_port_type(mach_task_self(), name, &type) != KERN_SUCCESS ||
+      !(type & MACH_PORT_TYPE_SEND)) {
+    return 0;
+  }
+  mach_port_urefs_t references = 0;
+  if (mach_port_get_refs(mach_task_self(), name, MACH_PORT_RIGHT_SEND,
+                         &references) != KERN_SUCCESS) {
+    return 0;
+  }
+  return references;
+}
+
 namespace {
 
 std::atomic<bool> g_report_at_exit{false};
 
-// Runs when the platform library is unloaded at process end, after the exit
+// Runs when this library is unloaded at process end, after the exit
 // handlers (the toolkit's among them).
 __attribute__((destructor)) void ReportAtExit() {
   if (!g_report_at_exit.load()) {

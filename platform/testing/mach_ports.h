@@ -1,11 +1,18 @@
-// Test readers of this process's Mach state beyond what mach_port_* tell.
+// Test readers of this process's Mach state: port rights and their user
+// references, and what mach_port_* do not tell.
 
 #ifndef PLATFORM_TESTING_MACH_PORTS_H_
 #define PLATFORM_TESTING_MACH_PORTS_H_
 
 #include <stddef.h>
 
+#include "platform/mach/port.h"
+
 namespace platform_testing {
+
+// The user references of the send right that `name` holds; 0 when the name
+// holds none (it names another right, or nothing any more).
+mach_port_urefs_t SendRightReferences(mach_port_name_t name);
 
 // How many names of this process denote a right or a dead name, the task's
 // and the bootstrap port's aside.

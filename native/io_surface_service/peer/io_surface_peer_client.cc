@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/mach/bootstrap.h"
 #include "platform/mach/mach_error.h"
@@ -24,27 +25,21 @@ std::unique_ptr<IoSurfacePeerClient> IoSurfacePeerClient::Connect(
     *error = std::string("look up: ") + bootstrap_strerror(result);
     return nullptr;
   }
+  ScopedMachSendRight server_right(server);
   mach_port_t reply_port = MACH_PORT_NULL;
   result = mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE,
                               &reply_port);
   if (result != KERN_SUCCESS) {
-    mach_port_deallocate(mach_task_self(), server);
     *error = std::string("reply port: ") + mach_error_string(result);
     return nullptr;
   }
-  return std::unique_ptr<IoSurfacePeerClient>(
-      new IoSurfacePeerClient(server, reply_port));
+  return std::unique_ptr<IoSurfacePeerClient>(new IoSurfacePeerClient(
+      std::move(server_right), ScopedMachReceiveRight(reply_port)));
 }
 
-IoSurfacePeerClient::IoSurfacePeerClient(mach_port_t service,
-                                         mach_port_t reply_port)
-    : service_(service), reply_port_(reply_port) {}
-
-IoSurfacePeerClient::~IoSurfacePeerClient() {
-  mach_port_deallocate(mach_task_self(), service_);
-  mach_port_mod_refs(mach_task_self(), reply_port_, MACH_PORT_RIGHT_RECEIVE,
-                     -1);
-}
+IoSurfacePeerClient::IoSurfacePeerClient(ScopedMachSendRight service,
+                                         ScopedMachReceiveRight reply_port)
+    : service_(std::move(service)), reply_port_(std::move(reply_port)) {}
 
 IoSurfacePortMessage IoSurfacePeerClient::MakeMessage(
     mach_msg_id_t id,
@@ -55,7 +50,7 @@ IoSurfacePortMessage IoSurfacePeerClient::MakeMessage(
   message.header.msgh_bits =
       MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, reply_disposition);
   message.header.msgh_size = sizeof(message);
-  message.header.msgh_remote_port = service_;
+  message.header.msgh_remote_port = service_.get();
   message.header.msgh_local_port = reply;
   message.header.msgh_id = id;
   if (right != MACH_PORT_NULL) {
@@ -74,9 +69,9 @@ IoSurfacePortMessage IoSurfacePeerClient::MakeMessage(
     mach_msg_id_t id,
     mach_port_t right,
     bool with_reply_port) const {
-  return with_reply_port
-             ? MakeMessage(id, right, reply_port_, MACH_MSG_TYPE_MAKE_SEND_ONCE)
-             : MakeMessage(id, right, MACH_PORT_NULL, 0);
+  return with_reply_port ? MakeMessage(id, right, reply_port_.get(),
+                                       MACH_MSG_TYPE_MAKE_SEND_ONCE)
+                         : MakeMessage(id, right, MACH_PORT_NULL, 0);
 }
 
 mach_msg_return_t IoSurfacePeerClient::Register(mach_port_t right,
@@ -97,7 +92,7 @@ mach_msg_return_t IoSurfacePeerClient::Register(mach_port_t right,
   } received = {};
   result = mach_msg(&received.message.header,
                     MACH_RCV_MSG | (timeout_ms >= 0 ? MACH_RCV_TIMEOUT : 0), 0,
-                    sizeof(received), reply_port_,
+                    sizeof(received), reply_port_.get(),
                     static_cast<mach_msg_timeout_t>(std::max(timeout_ms, 0)),
                     MACH_PORT_NULL);
   if (result != MACH_MSG_SUCCESS) {

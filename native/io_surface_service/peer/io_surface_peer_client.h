@@ -11,6 +11,7 @@
 
 #include "native/io_surface_service/io_surface_port_message.h"
 #include "platform/mach/message.h"
+#include "platform/mach/scoped_mach_port.h"
 
 // Values the client puts into the descriptor's padding of message 1, which
 // the service sends back unchanged.
@@ -27,8 +28,8 @@ class IoSurfacePeerClient {
       std::string* error);
   IoSurfacePeerClient(const IoSurfacePeerClient&) = delete;
   IoSurfacePeerClient& operator=(const IoSurfacePeerClient&) = delete;
-  // Releases the service's send right and the reply port.
-  ~IoSurfacePeerClient();
+  // Releases the service's send right and destroys the reply port.
+  ~IoSurfacePeerClient() = default;
 
   // Sends message 1 carrying `right` (a send right of this process, moved
   // to the service) with a send-once reply right unless `with_reply_port` is
@@ -61,7 +62,8 @@ class IoSurfacePeerClient {
   mach_msg_return_t Send(mach_msg_id_t id, size_t size, mach_port_t right);
 
  private:
-  IoSurfacePeerClient(mach_port_t service, mach_port_t reply_port);
+  IoSurfacePeerClient(ScopedMachSendRight service,
+                      ScopedMachReceiveRight reply_port);
 
   // Message 1 or 2 as the protocol lays it out, with `reply` given as
   // `reply_disposition` (0 for none) for its reply port.
@@ -75,8 +77,8 @@ class IoSurfacePeerClient {
                                    mach_port_t right,
                                    bool with_reply_port) const;
 
-  const mach_port_t service_;
-  const mach_port_t reply_port_;
+  const ScopedMachSendRight service_;
+  const ScopedMachReceiveRight reply_port_;
 };
 
 #endif  // NATIVE_IO_SURFACE_SERVICE_PEER_IO_SURFACE_PEER_CLIENT_H_

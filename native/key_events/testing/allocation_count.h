@@ -1,0 +1,30 @@
+// Test support: the allocations that a thread makes, counted. Linking this
+// file replaces the global allocation functions with counting ones in plain
+// builds; sanitizer builds count through the sanitizer's allocation hook
+// instead (the ThreadSanitizer runtime defines those functions itself, so a
+// replacement does not link, and under AddressSanitizer one would switch
+// off its checks of mismatched new and delete). A test program that links
+// it must not replace them itself.
+
+#ifndef NATIVE_KEY_EVENTS_TESTING_ALLOCATION_COUNT_H_
+#define NATIVE_KEY_EVENTS_TESTING_ALLOCATION_COUNT_H_
+
+#include <stdint.h>
+
+// Counts the allocations that the constructing thread makes from then on.
+class AllocationCount {
+ public:
+  AllocationCount();
+  AllocationCount(const AllocationCount&) = delete;
+  AllocationCount& operator=(const AllocationCount&) = delete;
+
+  int64_t Get() const;
+
+ private:
+  const int64_t start_;
+};
+
+// Whether counting works in this program.
+bool AllocationHookInstalled();
+
+#endif  // NATIVE_KEY_EVENTS_TESTING_ALLOCATION_COUNT_H_
