@@ -1,5 +1,7 @@
 #include "java/key_events/call_on_keyboard_event.h"
 
+#include "java/runtime/scoped_local_ref.h"
+
 bool DescribePendingException(JNIEnv* env) {
   if (!env->ExceptionCheck()) {
     return false;
@@ -13,16 +15,16 @@ void CallOnKeyboardEvent::operator()(jobject subscriber) const {
   if (!subscriber) {
     return;
   }
-  jclass object_class = env->GetObjectClass(subscriber);
+  ScopedLocalRef<jclass> object_class(env, env->GetObjectClass(subscriber));
   if (!object_class) {
     DescribePendingException(env);
     return;
   }
-  jmethodID method =
-      env->GetMethodID(object_class, method_name.c_str(), signature.c_str());
+  // Looked up anew for each subscriber and event: nothing is cached.
+  jmethodID method = env->GetMethodID(object_class.get(), method_name.c_str(),
+                                      signature.c_str());
   if (!method) {
     env->ExceptionClear();
-    env->DeleteLocalRef(object_class);
     return;
   }
   env->CallVoidMethod(
@@ -32,5 +34,4 @@ void CallOnKeyboardEvent::operator()(jobject subscriber) const {
       static_cast<jint>(key_code), characters, characters_ignoring_modifiers,
       static_cast<jboolean>(input_method_active ? JNI_TRUE : JNI_FALSE));
   DescribePendingException(env);
-  env->DeleteLocalRef(object_class);
 }

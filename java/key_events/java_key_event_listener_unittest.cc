@@ -21,6 +21,7 @@
 #include "base/testing/wait_until.h"
 #include "com_morvane_trellmoor_internal_ToolkitLibrary.h"
 #include "gtest/gtest.h"
+#include "java/runtime/scoped_local_ref.h"
 #include "java/test/counting_java_vm.h"
 #include "java/test/embedded_java_vm.h"
 #include "native/key_events/event_listener_registry.h"
@@ -40,10 +41,8 @@ class JavaKeyEventListenerTest : public testing::Test {
   }
 
   jobject NewGlobalString(const char* text) {
-    jstring local = env_->NewStringUTF(text);
-    jobject global = env_->NewGlobalRef(local);
-    env_->DeleteLocalRef(local);
-    return global;
+    ScopedLocalRef<jstring> local(env_, env_->NewStringUTF(text));
+    return env_->NewGlobalRef(local.get());
   }
 
   JNIEnv* env_ = nullptr;
@@ -122,17 +121,17 @@ TEST_F(JavaKeyEventListenerTest, AListenerWithoutAWorkerGivesTheReferenceBack) {
     ASSERT_EQ(JNI_OK, vm_->vm()->AttachCurrentThread(
                           reinterpret_cast<void**>(&env), nullptr));
     java_thread = std::this_thread::get_id();
-    jstring listener = env->NewStringUTF("listener");
-    jstring name = env->NewStringUTF("name");
-    forbidden = ForbidThreadsOnThisThread();
-    if (forbidden) {
-      Java_com_morvane_trellmoor_internal_ToolkitLibrary_addEventListener(
-          env, nullptr, listener, name, kKey);
-      Java_com_morvane_trellmoor_internal_ToolkitLibrary_removeEventListener(
-          env, nullptr, name, kKey);
+    {
+      ScopedLocalRef<jstring> listener(env, env->NewStringUTF("listener"));
+      ScopedLocalRef<jstring> name(env, env->NewStringUTF("name"));
+      forbidden = ForbidThreadsOnThisThread();
+      if (forbidden) {
+        Java_com_morvane_trellmoor_internal_ToolkitLibrary_addEventListener(
+            env, nullptr, listener.get(), name.get(), kKey);
+        Java_com_morvane_trellmoor_internal_ToolkitLibrary_removeEventListener(
+            env, nullptr, name.get(), kKey);
+      }
     }
-    env->DeleteLocalRef(name);
-    env->DeleteLocalRef(listener);
     vm_->vm()->DetachCurrentThread();
   }).join();
   ASSERT_TRUE(forbidden) << "seccomp: " << strerror(errno);
