@@ -7,14 +7,38 @@
 
 namespace {
 
-// A shared UTF-16 copy of `text`, and its length in code units.
-std::shared_ptr<jchar[]> CopyCharacters(NSString* text, int32_t* length) {
-  *length = text ? static_cast<int32_t>(text->length()) : 0;
-  auto units = std::make_shared<jchar[]>(*length);
-  if (*length > 0) {
-    text->getCharacters(reinterpret_cast<unichar*>(units.get()));
+// The UTF-16 code units of an event's two texts, in one allocation that
+// both arrays share.
+struct CopiedTexts {
+  std::shared_ptr<jchar[]> characters;
+  int32_t characters_length = 0;
+  std::shared_ptr<jchar[]> characters_ignoring_modifiers;
+  int32_t characters_ignoring_modifiers_length = 0;
+};
+
+int32_t LengthOf(NSString* text) {
+  return text ? static_cast<int32_t>(text->length()) : 0;
+}
+
+CopiedTexts CopyTexts(NSString* characters,
+                      NSString* characters_ignoring_modifiers) {
+  CopiedTexts copied;
+  copied.characters_length = LengthOf(characters);
+  copied.characters_ignoring_modifiers_length =
+      LengthOf(characters_ignoring_modifiers);
+  auto block = std::make_shared<jchar[]>(
+      copied.characters_length + copied.characters_ignoring_modifiers_length);
+  if (copied.characters_length > 0) {
+    characters->getCharacters(reinterpret_cast<unichar*>(block.get()));
   }
-  return units;
+  if (copied.characters_ignoring_modifiers_length > 0) {
+    characters_ignoring_modifiers->getCharacters(
+        reinterpret_cast<unichar*>(block.get() + copied.characters_length));
+  }
+  copied.characters_ignoring_modifiers =
+      std::shared_ptr<jchar[]>(block, block.get() + copied.characters_length);
+  copied.characters = std::move(block);
+  return copied;
 }
 
 }  // namespace
@@ -64,16 +88,11 @@ void JavaKeyEventListener::OnKeyEvent(NSEvent* event,
   const uint64_t type = event->type();
   const uint64_t modifier_flags = event->modifierFlags();
   const bool has_characters = type != NSEventTypeFlagsChanged;
-  std::shared_ptr<jchar[]> characters;
-  std::shared_ptr<jchar[]> characters_ignoring_modifiers;
-  int32_t characters_length = 0;
-  int32_t characters_ignoring_modifiers_length = 0;
+  CopiedTexts texts;
   bool is_a_repeat = false;
   if (has_characters) {
-    characters_ignoring_modifiers =
-        CopyCharacters(event->charactersIgnoringModifiers(),
-                       &characters_ignoring_modifiers_length);
-    characters = CopyCharacters(event->characters(), &characters_length);
+    texts =
+        CopyTexts(event->characters(), event->charactersIgnoringModifiers());
     is_a_repeat = event->isARepeat();
   }
   const uint32_t key_code = static_cast<uint16_t>(event->keyCode());
@@ -82,11 +101,11 @@ void JavaKeyEventListener::OnKeyEvent(NSEvent* event,
       std::static_pointer_cast<JavaKeyEventListener>(weak_this().lock());
   // A refused task (the runner has stopped) is destroyed here, freeing its
   // arrays; that event reaches no Java object.
-  runner.Post(
-      KeyEventTask{this, std::move(self), type, std::move(characters),
-                   characters_length, std::move(characters_ignoring_modifiers),
-                   characters_ignoring_modifiers_length, modifier_flags,
-                   is_a_repeat, key_code, has_characters, input_method_active});
+  runner.Post(KeyEventTask{
+      this, std::move(self), type, std::move(texts.characters),
+      texts.characters_length, std::move(texts.characters_ignoring_modifiers),
+      texts.characters_ignoring_modifiers_length, modifier_flags, is_a_repeat,
+      key_code, has_characters, input_method_active});
 }
 
 void JavaKeyEventListener::DispatchKeyEvent(
