@@ -76,7 +76,9 @@ TEST_F(JavaKeyEventListenerTest, SkippedSubscribersLeaveNoLocalReferences) {
   // Per event: two strings, and a class for each of the two objects; the
   // test made two strings of its own.
   const int made = 2 + kEvents * 4;
-  ASSERT_TRUE(WaitUntil([&] { return vm_->LocalRefsMade() >= made; }));
+  // The texts are deleted last, once the delivery has let go of every
+  // subscriber: the removals below then release each one at once.
+  ASSERT_TRUE(WaitUntil([&] { return vm_->LocalRefsDeleted() >= made; }));
   listener.reset();
   for (const char* name : {"a", "b", "null"}) {
     Registry::Get()->Remove(name, kKey);
