@@ -5,9 +5,9 @@
 
 #include <jni.h>
 
-// The process's Java VM, created with -Xcheck:jni by the first call on the
-// thread that makes it (which stays attached); null when it cannot be
-// created. A process can create one VM only, so it is never destroyed; each
+// The process's Java VM, created with -Xcheck:jni and without a
+// performance-data file by the first call on the thread that makes it (which
+// stays attached); null when it cannot be created. A process can create one VM only, so it is never destroyed; each
 // test runs in a process of its own anyway.
 JavaVM* EmbeddedJavaVm();
 
