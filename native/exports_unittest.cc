@@ -96,6 +96,11 @@ const char* const kExpectedExports[] = {
      "deactivateAccessibilityNode"),
     ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
      "postAccessibilityAnnouncement"),
+    "Java_com_morvane_trellmoor_internal_MacPasteboard_readUrl",
+    "Java_com_morvane_trellmoor_internal_MacPasteboard_serializeUrl",
+    "Java_com_morvane_trellmoor_internal_MacPasteboard_readHtml",
+    "Java_com_morvane_trellmoor_internal_MacPasteboard_readCustomData",
+    "Java_com_morvane_trellmoor_internal_MacPasteboard_readText",
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
