@@ -88,6 +88,16 @@ const char* const kExpectedExports[] = {
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getCurrentProcessId",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getApplicationGroups",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_isInAppleSandbox",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getAccessibilityNode",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_addAccessibilityNode",
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "removeAccessibilityNode"),
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "activateAccessibilityNode"),
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "deactivateAccessibilityNode"),
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "postAccessibilityAnnouncement"),
     "Java_com_morvane_trellmoor_internal_MacPasteboard_readUrl",
     "Java_com_morvane_trellmoor_internal_MacPasteboard_serializeUrl",
     "Java_com_morvane_trellmoor_internal_MacPasteboard_readHtml",
