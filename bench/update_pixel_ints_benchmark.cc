@@ -24,6 +24,9 @@
 #include "benchmark/benchmark.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+
 namespace {
 
 JNIEnv* JavaEnv() {

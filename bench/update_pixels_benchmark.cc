@@ -15,6 +15,9 @@
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/toolkit.h"
 
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+
 namespace {
 
 void BM_UpdatePixelsVsMemcpy(benchmark::State& state) {

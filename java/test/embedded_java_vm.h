@@ -5,6 +5,8 @@
 
 #include <jni.h>
 
+namespace java_testing {
+
 // The process's Java VM, created with -Xcheck:jni by the first call on the
 // thread that makes it (which stays attached); null when it cannot be
 // created. A process can create one VM only, so it is never destroyed; each
@@ -28,5 +30,7 @@ class ScopedAttachedThread {
  private:
   JNIEnv* env_ = nullptr;
 };
+
+}  // namespace java_testing
 
 #endif  // JAVA_TEST_EMBEDDED_JAVA_VM_H_

@@ -14,6 +14,13 @@
 #include "java/test/jni_interception.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 
+using java_testing::EmbeddedJavaEnv;
+using java_testing::ScopedAttachedThread;
+using java_testing::ScopedJniInterception;
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+using native_testing::ShmObjectExists;
+
 namespace {
 
 constexpr jint kWidth = 16;

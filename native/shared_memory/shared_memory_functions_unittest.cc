@@ -16,6 +16,13 @@
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/toolkit.h"
 
+using base_testing::WaitUntil;
+using native_testing::CountingBytes;
+using native_testing::CreateShmObject;
+using native_testing::ScopedShmObject;
+using native_testing::ShmObjectExists;
+using native_testing::UniqueShmName;
+
 namespace {
 
 constexpr int32_t kWidth = 64;

@@ -33,6 +33,12 @@
 #include "platform/testing/transactions.h"
 #include "platform/testing/trees.h"
 
+using base_testing::WaitUntil;
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+using native_testing::ShmObjectExists;
+using native_testing::ViewsTest;
+
 namespace {
 
 using platform_testing::ClearTransactions;
