@@ -40,6 +40,17 @@ const char* const kExpectedExports[] = {
     "remove_event_listener",
     // Text correction.
     "show_text_completion_menu",
+    // Display, window and sandbox queries, string records.
+    "get_primary_display_id",
+    "get_display_id_for_window",
+    "get_scale_factor_for_display",
+    "find_window_owner",
+    "get_application_groups",
+    "is_in_apple_sandbox",
+    "new_string",
+    "free_string",
+    "new_wstring",
+    "free_wstring",
     // JNI.
     "JNI_OnLoad",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory",

@@ -6,6 +6,7 @@
 #define NATIVE_TOOLKIT_H_
 
 #include <stdint.h>
+#include <wchar.h>
 
 #include <functional>
 
@@ -212,6 +213,79 @@ TOOLKIT_EXPORT void show_text_completion_menu(
     const char* const* alternatives,
     int32_t count,
     const TextCompletionCallback& callback);
+
+// --- Display, window and sandbox queries ------------------------------------
+//
+// These run on the caller's thread, which must be one on which AppKit may be
+// used; none takes a lock. Objects that the platform autoreleases go to the
+// pool current on that thread, except in the entitlement queries, which
+// drain a pool of their own.
+
+// A display id: the screen number of a display ("NSScreenNumber" of its
+// device description); 0 for a missing screen or number.
+
+// The display id of the main screen; 0 when there is no screen.
+TOOLKIT_EXPORT uint32_t get_primary_display_id(void);
+
+// The display id of the screen of `view`'s window (`view` is a live view, or
+// null); the main screen's when the view is null, in no window, or its
+// window is on no screen.
+TOOLKIT_EXPORT uint32_t get_display_id_for_window(NSView* view);
+
+// The backing scale factor of the first screen with `display_id`, else of
+// the main screen; 0.0 when there is no screen.
+TOOLKIT_EXPORT double get_scale_factor_for_display(uint32_t display_id);
+
+// The first subview of the parent window's content view of the one window of
+// the application whose frame is (x, y, width, height) in screen points,
+// with y measured downwards from the top of the window's screen (a window on
+// no screen takes a screen of height 0). Exact comparisons: a fractional
+// frame never matches. Null when no window matches, or more than one match
+// gives a view; a match without a parent window, or whose parent's content
+// view has no subviews, gives none. The two leading parameters are not read.
+// The view is neither retained nor autoreleased.
+TOOLKIT_EXPORT NSView* find_window_owner(void* unused_first,
+                                         void* unused_second,
+                                         int32_t x,
+                                         int32_t y,
+                                         int32_t width,
+                                         int32_t height);
+
+// Text returned through the interface: `length` bytes (without the
+// terminating NUL) at `data`, which the receiver owns and gives back only
+// through free_string. {0, null} is no text.
+typedef struct NativeString {
+  int32_t length;
+  char* data;
+} NativeString;
+
+// The same with 4-byte wide characters: `length` characters and one zero
+// character after them, given back only through free_wstring.
+typedef struct NativeWideString {
+  int32_t length;
+  wchar_t* data;
+} NativeWideString;
+
+// The process's application groups, from its code-signing entitlements,
+// joined by one newline; {0, null} when it has none, the entitlement is not
+// an array, or the entitlements cannot be read. The caller frees the record.
+TOOLKIT_EXPORT NativeString get_application_groups(void);
+
+// True only when the app-sandbox entitlement is the boolean true.
+TOOLKIT_EXPORT bool is_in_apple_sandbox(void);
+
+// A record holding a copy of exactly `length` bytes of `src` (embedded NULs
+// included; src need not be terminated) and a terminating NUL; {0, null} for
+// a null `src` or a length of 0 or less.
+TOOLKIT_EXPORT NativeString new_string(const char* src, int32_t length);
+
+// Gives the record's data back and leaves it {0, null}; a second call, or a
+// null record, does nothing.
+TOOLKIT_EXPORT void free_string(NativeString* record);
+
+// As new_string and free_string, with `length` wide characters.
+TOOLKIT_EXPORT NativeWideString new_wstring(const wchar_t* src, int32_t length);
+TOOLKIT_EXPORT void free_wstring(NativeWideString* record);
 
 }  // extern "C"
 

@@ -57,8 +57,11 @@ void KeyEventListener::OnKeyEvent(NSEvent* event, bool input_method_active) {
         TextOf(event->charactersIgnoringModifiers());
     is_a_repeat = event->isARepeat();
   }
-  DispatchKeyEvent(static_cast<int64_t>(event->type()), event->modifierFlags(),
-                   is_a_repeat, event->keyCode(), characters,
+  // Read in this order, after the texts; each read is a message to AppKit.
+  const int64_t type = static_cast<int64_t>(event->type());
+  const uint64_t modifier_flags = event->modifierFlags();
+  const unsigned short key_code = event->keyCode();
+  DispatchKeyEvent(type, modifier_flags, is_a_repeat, key_code, characters,
                    characters_ignoring_modifiers, input_method_active);
 }
 

@@ -1,8 +1,8 @@
 #include "native/shared_memory/pixel_rectangle.h"
 
-#include <string.h>
-
 #include <algorithm>
+
+#include "native/shared_memory/row_copy.h"
 
 namespace {
 
@@ -58,6 +58,6 @@ void CopyPixelRectangle(const uint8_t* source,
     const int64_t begin = (x + row * stride) * kBytesPerPixel;
     const int64_t from = std::max<int64_t>(begin, 0);
     const int64_t to = std::min<int64_t>(begin + row_bytes, source_size);
-    memcpy(destination + from, source + from, static_cast<size_t>(to - from));
+    CopyRow(destination + from, source + from, static_cast<size_t>(to - from));
   }
 }

@@ -1,9 +1,8 @@
 #include "native/views/frame_image.h"
 
-#include <stdlib.h>
-#include <string.h>
-
 #include <memory>
+
+#include "native/shared_memory/row_copy.h"
 
 #include "platform/core_graphics/cg_color_space.h"
 #include "platform/core_graphics/cg_data_provider.h"
@@ -17,14 +16,11 @@ constexpr CGBitmapInfo kFrameBitmapInfo =
     kCGBitmapByteOrder32Little | kCGImageAlphaNoneSkipFirst;
 static_assert(kFrameBitmapInfo == 0x2006);
 
-// The data provider's release callback: the buffer is its own info pointer.
-void FreeFrameBuffer(void* info, const void* data, size_t size) {
-  free(info);
+// The data provider's release callback: its info pointer is the buffer.
+void ReturnFrameBuffer(void* info, const void* data, size_t size) {
+  FrameBufferPool::Return(
+      std::unique_ptr<FrameBuffer>(static_cast<FrameBuffer*>(info)));
 }
-
-struct FreeDeleter {
-  void operator()(void* buffer) const { free(buffer); }
-};
 
 }  // namespace
 
@@ -33,7 +29,8 @@ bool FrameFits(int32_t width, int32_t height, int32_t size) {
          int64_t{width} * height * kBytesPerPixel <= int64_t{size};
 }
 
-ScopedTypeRef<NSImage*> CreateFrameImage(const uint8_t* bytes,
+ScopedTypeRef<NSImage*> CreateFrameImage(FrameBufferPool& pool,
+                                         const uint8_t* bytes,
                                          int32_t size,
                                          int32_t width,
                                          int32_t height) {
@@ -41,19 +38,19 @@ ScopedTypeRef<NSImage*> CreateFrameImage(const uint8_t* bytes,
     return {};
   }
   const size_t length = static_cast<size_t>(size);
-  std::unique_ptr<void, FreeDeleter> buffer(malloc(length));
+  std::unique_ptr<FrameBuffer> buffer = pool.Take(length);
   if (!buffer) {
     return {};
   }
-  memcpy(buffer.get(), bytes, length);
+  CopyFrame(buffer->data(), bytes, length);
   ScopedTypeRef<CGDataProviderRef> provider(
-      CGDataProviderCreateWithData(buffer.get(), buffer.get(), length,
-                                   FreeFrameBuffer),
+      CGDataProviderCreateWithData(buffer.get(), buffer->data(), length,
+                                   ReturnFrameBuffer),
       OwnershipPolicy::kAssume);
   if (!provider) {
     return {};
   }
-  // From here on the provider frees the buffer.
+  // From here on the provider owns the buffer.
   static_cast<void>(buffer.release());
   ScopedTypeRef<CGColorSpaceRef> color_space(CGColorSpaceCreateDeviceRGB(),
                                              OwnershipPolicy::kAssume);

@@ -76,12 +76,13 @@ void update_surface(int64_t view_id,
   }
   ScopedDisabledActionsTransaction transaction;
   ScopedTypeRef<NSImage*> image =
-      CreateFrameImage(segment->GetData(), segment->GetSize(), width, height);
+      CreateFrameImage(view->frame_buffers(), segment->GetData(),
+                       segment->GetSize(), width, height);
   if (!image) {
     return;
   }
   // The layer releases the image it showed before, and with it that frame's
-  // buffer. No layer host is removed: a hosted remote context stays above
-  // the image.
+  // buffer, which goes back to the view's pool for the next frame. No layer
+  // host is removed: a hosted remote context stays above the image.
   ShowFrameContents(view->layer(), image.get(), scale, show_border);
 }

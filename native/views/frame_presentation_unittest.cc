@@ -351,6 +351,55 @@ TEST_F(FramePresentationTest, NextFrameReleasesThePreviousOne) {
   EXPECT_EQ(NSColor::lightGrayColor()->CGColor(), layer()->borderColor());
 }
 
+TEST_F(FramePresentationTest, FramesReuseTheBuffersThatTheirImagesGaveBack) {
+  // While a frame is copied the layer still shows the one before, so a view
+  // alternates between two buffers: each frame takes the one that the frame
+  // before last gave back.
+  constexpr int32_t kWidth = 16, kHeight = 8;
+  const std::vector<uint8_t> bytes = CountingBytes(kWidth * kHeight * 4);
+  const int64_t memory_id = OpenSegment(bytes);
+  uint8_t* pixels = SharedMemoryManager::Get()->GetMemory(memory_id)->GetData();
+  std::vector<const void*> buffers;
+  for (uint8_t frame = 0; frame < 5; ++frame) {
+    SCOPED_TRACE(static_cast<int>(frame));
+    std::vector<uint8_t> shown(bytes.size(), frame);
+    memcpy(pixels, shown.data(), shown.size());
+    update_surface(view_id_, kWidth, kHeight, memory_id, false, 1.0f);
+    ASSERT_TRUE(ShownImage());
+    buffers.push_back(CGImageGetDataProvider(CGImageOf(ShownImage()))->data());
+    EXPECT_EQ(shown, ProviderBytes(CGImageOf(ShownImage())));
+    if (frame >= 2) {
+      EXPECT_EQ(buffers[frame - 2], buffers[frame]);
+      EXPECT_NE(buffers[frame - 1], buffers[frame]);
+    }
+  }
+}
+
+TEST_F(FramePresentationTest, AnImageHeldElsewhereKeepsItsFrame) {
+  // Only a buffer that its image gave back is used again: one that a holder
+  // of the image still shows keeps the frame of its call through later
+  // frames of the view.
+  constexpr int32_t kWidth = 16, kHeight = 8;
+  const std::vector<uint8_t> first = CountingBytes(kWidth * kHeight * 4);
+  const int64_t memory_id = OpenSegment(first);
+  update_surface(view_id_, kWidth, kHeight, memory_id, false, 1.0f);
+  ScopedTypeRef<NSImage*> held(ShownImage(), OwnershipPolicy::kRetain);
+  ASSERT_TRUE(held);
+
+  uint8_t* pixels = SharedMemoryManager::Get()->GetMemory(memory_id)->GetData();
+  for (uint8_t value : {0x55, 0xAA, 0x33}) {
+    SCOPED_TRACE(value);
+    memset(pixels, value, first.size());
+    update_surface(view_id_, kWidth, kHeight, memory_id, false, 1.0f);
+    ASSERT_TRUE(ShownImage());
+    EXPECT_NE(CGImageGetDataProvider(CGImageOf(held.get()))->data(),
+              CGImageGetDataProvider(CGImageOf(ShownImage()))->data());
+    EXPECT_EQ(std::vector<uint8_t>(first.size(), value),
+              ProviderBytes(CGImageOf(ShownImage())));
+    EXPECT_EQ(first, ProviderBytes(CGImageOf(held.get())));
+  }
+}
+
 TEST_F(FramePresentationTest, FrameThatCannotBeShownChangesNothing) {
   const int64_t memory_id = OpenSegment(CountingBytes(64 * 4));
   update_surface(view_id_, 8, 8, memory_id, false, 1.0f);

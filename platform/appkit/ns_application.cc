@@ -23,6 +23,55 @@ WindowList& GetWindowList() {
   return *list;
 }
 
+// What sendEvent received.
+class EventRecord {
+ public:
+  void Receive(NSEvent* event) EXCLUDES(mutex_) {
+    MutexLock lock(&mutex_);
+    received_.emplace_back(event, OwnershipPolicy::kRetain);
+    ++count_;
+    changed_.SignalAll();
+  }
+
+  std::vector<ScopedTypeRef<NSEvent*>> Received() EXCLUDES(mutex_) {
+    MutexLock lock(&mutex_);
+    return received_;
+  }
+
+  std::vector<ScopedTypeRef<NSEvent*>> Take() EXCLUDES(mutex_) {
+    MutexLock lock(&mutex_);
+    return std::exchange(received_, {});
+  }
+
+  uint64_t Count() EXCLUDES(mutex_) {
+    MutexLock lock(&mutex_);
+    return count_;
+  }
+
+  bool WaitFor(uint64_t count, std::chrono::milliseconds timeout)
+      EXCLUDES(mutex_) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    MutexLock lock(&mutex_);
+    while (count_ < count) {
+      if (!changed_.WaitUntil(&mutex_, deadline) && count_ < count) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  Mutex mutex_;
+  CondVar changed_;
+  std::vector<ScopedTypeRef<NSEvent*>> received_ GUARDED_BY(mutex_);
+  uint64_t count_ GUARDED_BY(mutex_) = 0;
+};
+
+EventRecord& GetEventRecord() {
+  static NoDestructor<EventRecord> record;
+  return *record;
+}
+
 }  // namespace
 
 NSApplication* NSApp = NSApplication::sharedApplication();
@@ -43,6 +92,10 @@ NSArray* NSApplication::windows() const {
   WindowList& list = GetWindowList();
   MutexLock lock(&list.mutex);
   return ArrayOfChildren(list.windows);
+}
+
+void NSApplication::sendEvent(NSEvent* event) {
+  GetEventRecord().Receive(event);
 }
 
 void OpenApplicationWindow(NSWindow* window) {
@@ -87,4 +140,21 @@ size_t ApplicationWindowCount() {
   WindowList& list = GetWindowList();
   MutexLock lock(&list.mutex);
   return list.windows.size();
+}
+
+std::vector<ScopedTypeRef<NSEvent*>> ApplicationReceivedEvents() {
+  return GetEventRecord().Received();
+}
+
+std::vector<ScopedTypeRef<NSEvent*>> TakeApplicationReceivedEvents() {
+  return GetEventRecord().Take();
+}
+
+uint64_t ApplicationReceivedEventCount() {
+  return GetEventRecord().Count();
+}
+
+bool WaitForApplicationReceivedEvents(uint64_t count,
+                                      std::chrono::milliseconds timeout) {
+  return GetEventRecord().WaitFor(count, timeout);
 }

@@ -7,6 +7,8 @@
 #include "platform/foundation/ns_array.h"
 #include "platform/foundation/ns_object.h"
 
+class NSEvent;
+
 class NSApplication : public NSObject {
  public:
   // The one application object, made on first use and never deallocated.
@@ -15,6 +17,11 @@ class NSApplication : public NSObject {
   // A snapshot of the application's windows in the order they were opened
   // (autoreleased; empty when none). Thread-safe.
   NSArray* windows() const;
+
+  // Hands `event` to the application, which here records it (read through
+  // platform/testing/key_presses.h). The desktop's key presses arrive here
+  // on the main thread after the local monitors. Thread-safe.
+  void sendEvent(NSEvent* event);
 
  private:
   friend class NSObject;  // alloc

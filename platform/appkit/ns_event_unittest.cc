@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/dispatch/dispatch.h"
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/testing/key_presses.h"
 #include "platform/testing/main_thread.h"
@@ -80,6 +81,7 @@ TEST_F(NSEventTest, MonitorsSeeMatchingEventsInInstallationOrder) {
   std::vector<std::string> calls;
   auto recorder = [&calls](const char* name) {
     return [&calls, name](NSEvent* event) {
+      EXPECT_EQ(1, pthread_main_np());
       calls.push_back(std::string(name) + ":" +
                       std::to_string(static_cast<int>(event->type())));
       return event;

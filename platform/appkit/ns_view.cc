@@ -138,6 +138,10 @@ NSRect NSView::convertRect(NSRect rect, const NSView* view) const {
   return rect;
 }
 
+NSTextInputContext* NSView::inputContext() const {
+  return nullptr;
+}
+
 bool NSView::wantsLayer() const {
   MutexLock lock(&mutex_);
   return static_cast<bool>(layer_);

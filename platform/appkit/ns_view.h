@@ -14,6 +14,7 @@
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/quartz_core/ca_layer.h"
 
+class NSTextInputContext;
 class NSWindow;
 
 enum NSViewLayerContentsRedrawPolicy : NSInteger {
@@ -84,6 +85,10 @@ class NSView : public NSObject {
   // `rect` in `view`'s coordinates, or in the window's when `view` is nil,
   // converted into this view's. Both views belong to one tree.
   NSRect convertRect(NSRect rect, const NSView* view) const;
+
+  // The input context of a view that takes text input, owned by the view;
+  // nil for the base class, which takes none.
+  virtual NSTextInputContext* inputContext() const;
 
   // YES makes the view layer-backed: it gets a backing layer of its bounds'
   // size at its frame's origin. NO drops the layer.

@@ -10,6 +10,11 @@
 
 using CFTypeRef = const NSObject*;
 using CFIndex = long;
+using CFTypeID = unsigned long;
+
+// Allocators are not modelled: every object comes from the heap.
+using CFAllocatorRef = const void*;
+inline constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
 
 // Adds a reference and returns `cf`. A null `cf` aborts the process, as it
 // crashes on the platform.
@@ -18,6 +23,17 @@ CFTypeRef CFRetain(CFTypeRef cf);
 void CFRelease(CFTypeRef cf);
 // The number of references, for tests.
 CFIndex CFGetRetainCount(CFTypeRef cf);
+
+// The type of `cf`: one of the type ids below, or another id for a type
+// that has none of them. A boolean NSNumber is a CFBoolean, any other a
+// CFNumber, as on the platform. A null `cf` aborts.
+CFTypeID CFGetTypeID(CFTypeRef cf);
+CFTypeID CFArrayGetTypeID();
+CFTypeID CFBooleanGetTypeID();
+CFTypeID CFNumberGetTypeID();
+CFTypeID CFStringGetTypeID();
+CFTypeID CFDictionaryGetTypeID();
+CFTypeID CFDataGetTypeID();
 
 // The null-safe retain and release behind the frameworks' own retain and
 // release functions (CGImageRetain, CGColorSpaceRelease, ...).

@@ -3,7 +3,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <string>
 #include <utility>
+
+#include "platform/foundation/ns_string.h"
 
 NSArray::NSArray(std::vector<ScopedTypeRef<NSObject*>> objects)
     : objects_(std::move(objects)) {}
@@ -22,12 +25,10 @@ NSArray* NSArray::arrayWithObjects(NSObject* const* objects, NSUInteger count) {
 }
 
 NSUInteger NSArray::count() const {
-  MutexLock lock(&mutex_);
   return objects_.size();
 }
 
 NSObject* NSArray::objectAtIndex(NSUInteger index) const {
-  MutexLock lock(&mutex_);
   if (index >= objects_.size()) {
     fprintf(stderr, "platform: objectAtIndex %lu beyond count %zu\n", index,
             objects_.size());
@@ -37,9 +38,49 @@ NSObject* NSArray::objectAtIndex(NSUInteger index) const {
 }
 
 NSObject* NSArray::firstObject() const {
-  MutexLock lock(&mutex_);
-  return objects_.empty() ? nullptr : objects_.front().get();
+  return count() == 0 ? nullptr : objectAtIndex(0);
 }
+
+NSString* NSArray::componentsJoinedByString(const NSString* separator) const {
+  std::u16string text;
+  const NSUInteger separator_length = separator->length();
+  for (NSUInteger i = 0; i < count(); ++i) {
+    if (i > 0) {
+      for (NSUInteger k = 0; k < separator_length; ++k) {
+        text.push_back(separator->characterAtIndex(k));
+      }
+    }
+    const NSString* component = objectAtIndex(i)->description();
+    const NSUInteger length = component->length();
+    for (NSUInteger k = 0; k < length; ++k) {
+      text.push_back(component->characterAtIndex(k));
+    }
+  }
+  NSString* joined = alloc<NSString>(std::move(text));
+  joined->autorelease();
+  return joined;
+}
+
+NSUInteger NSArray::countByEnumeratingWithState(NSFastEnumerationState* state,
+                                                NSObject** buffer,
+                                                NSUInteger length) const {
+  NSUInteger copied = 0;
+  while (copied < length && state->state < objects_.size()) {
+    buffer[copied++] = objects_[state->state++].get();
+  }
+  state->itemsPtr = buffer;
+  state->mutationsPtr = &mutations_;
+  return copied;
+}
+
+namespace {
+
+[[noreturn]] void FailMutable(const char* what) {
+  fprintf(stderr, "platform: NSMutableArray %s\n", what);
+  abort();
+}
+
+}  // namespace
 
 NSMutableArray::NSMutableArray(NSUInteger capacity) : NSArray({}) {
   MutexLock lock(&mutex_);
@@ -48,17 +89,109 @@ NSMutableArray::NSMutableArray(NSUInteger capacity) : NSArray({}) {
 
 NSMutableArray::~NSMutableArray() = default;
 
+NSMutableArray* NSMutableArray::array() {
+  NSMutableArray* array = alloc<NSMutableArray>();
+  array->autorelease();
+  return array;
+}
+
 NSMutableArray* NSMutableArray::arrayWithCapacity(NSUInteger capacity) {
   NSMutableArray* array = alloc<NSMutableArray>(capacity);
   array->autorelease();
   return array;
 }
 
+NSUInteger NSMutableArray::count() const {
+  MutexLock lock(&mutex_);
+  return objects_.size();
+}
+
+NSObject* NSMutableArray::objectAtIndex(NSUInteger index) const {
+  MutexLock lock(&mutex_);
+  if (index >= objects_.size()) {
+    FailMutable("objectAtIndex beyond the end");
+  }
+  return objects_[index].get();
+}
+
+NSUInteger NSMutableArray::countByEnumeratingWithState(
+    NSFastEnumerationState* state,
+    NSObject** buffer,
+    NSUInteger length) const {
+  MutexLock lock(&mutex_);
+  NSUInteger copied = 0;
+  while (copied < length && state->state < objects_.size()) {
+    buffer[copied++] = objects_[state->state++].get();
+  }
+  state->itemsPtr = buffer;
+  state->mutationsPtr = &mutations_;
+  return copied;
+}
+
+template <typename Change>
+void NSMutableArray::Mutate(Change change) {
+  std::vector<ScopedTypeRef<NSObject*>> removed;
+  MutexLock lock(&mutex_);
+  change(&objects_, &removed);
+  mutations_.fetch_add(1);
+  // `lock` goes before `removed`, which releases the elements that left.
+}
+
 void NSMutableArray::addObject(NSObject* object) {
   if (!object) {
-    fprintf(stderr, "platform: addObject of nil\n");
-    abort();
+    FailMutable("addObject of nil");
   }
-  MutexLock lock(&mutex_);
-  objects_.emplace_back(object, OwnershipPolicy::kRetain);
+  ScopedTypeRef<NSObject*> added(object, OwnershipPolicy::kRetain);
+  Mutate([&added](std::vector<ScopedTypeRef<NSObject*>>* objects,
+                  std::vector<ScopedTypeRef<NSObject*>>*) {
+    objects->push_back(std::move(added));
+  });
+}
+
+void NSMutableArray::insertObject(NSObject* object, NSUInteger index) {
+  if (!object) {
+    FailMutable("insertObject of nil");
+  }
+  ScopedTypeRef<NSObject*> added(object, OwnershipPolicy::kRetain);
+  Mutate([&added, index](std::vector<ScopedTypeRef<NSObject*>>* objects,
+                         std::vector<ScopedTypeRef<NSObject*>>*) {
+    if (index > objects->size()) {
+      FailMutable("insertObject beyond the end");
+    }
+    objects->insert(objects->begin() + static_cast<ptrdiff_t>(index),
+                    std::move(added));
+  });
+}
+
+void NSMutableArray::removeObjectAtIndex(NSUInteger index) {
+  Mutate([index](std::vector<ScopedTypeRef<NSObject*>>* objects,
+                 std::vector<ScopedTypeRef<NSObject*>>* removed) {
+    if (index >= objects->size()) {
+      FailMutable("removeObjectAtIndex beyond the end");
+    }
+    auto it = objects->begin() + static_cast<ptrdiff_t>(index);
+    removed->push_back(std::move(*it));
+    objects->erase(it);
+  });
+}
+
+void NSMutableArray::removeObject(const NSObject* object) {
+  Mutate([object](std::vector<ScopedTypeRef<NSObject*>>* objects,
+                  std::vector<ScopedTypeRef<NSObject*>>* removed) {
+    for (auto it = objects->begin(); it != objects->end();) {
+      if ((*it)->isEqual(object)) {
+        removed->push_back(std::move(*it));
+        it = objects->erase(it);
+      } else {
+        ++it;
+      }
+    }
+  });
+}
+
+void NSMutableArray::removeAllObjects() {
+  Mutate([](std::vector<ScopedTypeRef<NSObject*>>* objects,
+            std::vector<ScopedTypeRef<NSObject*>>* removed) {
+    removed->swap(*objects);
+  });
 }

@@ -1,6 +1,10 @@
 #include "platform/foundation/ns_number.h"
 
+#include <stdio.h>
+
 #include <functional>
+
+#include "platform/foundation/ns_string.h"
 
 namespace {
 
@@ -79,6 +83,16 @@ bool NSNumber::isEqual(const NSObject* other) const {
 
 NSUInteger NSNumber::hash() const {
   return std::hash<double>()(doubleValue());
+}
+
+NSString* NSNumber::description() const {
+  char text[32];
+  if (kind_ == Kind::kDouble) {
+    snprintf(text, sizeof(text), "%.17g", floating_);
+  } else {
+    snprintf(text, sizeof(text), "%lld", static_cast<long long>(integer_));
+  }
+  return NSString::stringWithUTF8String(text);
 }
 
 bool CFBooleanGetValue(CFBooleanRef boolean) {

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "platform/foundation/cf_base.h"
 #include "platform/foundation/ns_object.h"
 
 class NSNumber : public NSObject {
@@ -29,6 +30,7 @@ class NSNumber : public NSObject {
   // Numbers are equal when their values are (true equals 1).
   bool isEqual(const NSObject* other) const override;
   NSUInteger hash() const override;
+  NSString* description() const override;
 
   NSNumber(Kind kind, int64_t integer, double floating);
 
@@ -37,6 +39,7 @@ class NSNumber : public NSObject {
 
  private:
   friend const NSNumber* MakeConstantBoolean(bool value);
+  friend CFTypeID CFGetTypeID(CFTypeRef cf);
 
   const Kind kind_;
   const int64_t integer_;

@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/foundation/autorelease_pool_internal.h"
+#include "platform/foundation/ns_string.h"
 
 NSObject::~NSObject() = default;
 
@@ -56,4 +58,11 @@ NSUInteger NSObject::hash() const {
 
 void NSObject::MakeConstant() {
   constant_.store(true, std::memory_order_relaxed);
+}
+
+NSString* NSObject::description() const {
+  char text[64];
+  snprintf(text, sizeof(text), "<NSObject: %p>",
+           static_cast<const void*>(this));
+  return NSString::stringWithUTF8String(text);
 }

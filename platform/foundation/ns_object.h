@@ -8,6 +8,8 @@
 #include <atomic>
 #include <utility>
 
+class NSString;
+
 using NSUInteger = unsigned long;
 using NSInteger = long;
 
@@ -50,6 +52,10 @@ class NSObject {
   // otherwise.
   virtual bool isEqual(const NSObject* other) const;
   virtual NSUInteger hash() const;
+  // A text that describes the object, autoreleased: its class and address
+  // unless a class says otherwise (a string is its own text, a number its
+  // value in decimal).
+  virtual NSString* description() const;
 
  protected:
   NSObject() = default;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -72,6 +73,16 @@ NSString* NSString::stringWithUTF8String(const char* bytes) {
   return string;
 }
 
+NSString* NSString::stringWithCharacters(const unichar* characters,
+                                         NSUInteger length) {
+  NSString* string = alloc<NSString>(
+      length == 0 ? std::u16string()
+                  : std::u16string(
+                        reinterpret_cast<const char16_t*>(characters), length));
+  string->autorelease();
+  return string;
+}
+
 NSString* NSString::constantString(const char* utf8) {
   std::optional<std::u16string> characters = DecodeUtf8(utf8);
   if (!characters) {
@@ -114,4 +125,21 @@ bool NSString::isEqual(const NSObject* other) const {
 
 NSUInteger NSString::hash() const {
   return std::hash<std::u16string>()(characters_);
+}
+
+void NSString::getCharacters(unichar* buffer, NSRange range) const {
+  if (range.location > characters_.size() ||
+      range.length > characters_.size() - range.location) {
+    fprintf(stderr, "platform: getCharacters range beyond length %zu\n",
+            characters_.size());
+    abort();
+  }
+  std::copy_n(characters_.begin() + static_cast<ptrdiff_t>(range.location),
+              range.length, buffer);
+}
+
+NSString* NSString::description() const {
+  retain();
+  autorelease();
+  return const_cast<NSString*>(this);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/foundation/ns_object.h"
+#include "platform/foundation/ns_range.h"
 
 using unichar = uint16_t;
 
@@ -21,6 +22,11 @@ class NSString : public NSObject {
   // `bytes` is null or not valid UTF-8 (overlong forms, surrogates and code
   // points above U+10FFFF are not valid).
   static NSString* stringWithUTF8String(const char* bytes);
+  // A new autoreleased string of the first `length` UTF-16 code units of
+  // `characters`, as they are (a lone surrogate stays one); null
+  // `characters` with a length of 0 is the empty string.
+  static NSString* stringWithCharacters(const unichar* characters,
+                                        NSUInteger length);
 
   // The stand-in's form of a string literal (@"..." or CFSTR("...")): a
   // string that is never deallocated, for global constants. `utf8` must be
@@ -35,10 +41,14 @@ class NSString : public NSObject {
   NSUInteger length() const;
   // The code unit at `index`; an index past the end aborts the process.
   unichar characterAtIndex(NSUInteger index) const;
+  // Copies the code units of `range` into `buffer`, which has room for
+  // range.length of them; a range past the end aborts the process.
+  void getCharacters(unichar* buffer, NSRange range) const;
   bool isEqualToString(const NSString* other) const;
 
   bool isEqual(const NSObject* other) const override;
   NSUInteger hash() const override;
+  NSString* description() const override;
 
   explicit NSString(std::u16string characters);
 

@@ -80,3 +80,51 @@ TEST_F(NSStringTest, Utf8StringOutlivesTheCallersReference) {
 }
 
 }  // namespace
+
+namespace {
+
+class NSStringUtf16Test : public testing::Test {
+ private:
+  ScopedAutoreleasePool pool_;
+};
+
+TEST_F(NSStringUtf16Test, CharactersGoInAndComeOutAsTheyAre) {
+  struct Case {
+    const char* name;
+    std::u16string units;
+    const char* utf8;
+  } cases[] = {
+      {"empty", u"", ""},
+      {"ASCII", u"abc", "abc"},
+      {"a surrogate pair", u"a\U0001F600b",
+       "a\xF0\x9F\x98\x80"
+       "b"},
+      {"CJK extension B", u"\U00020000", "\xF0\xA0\x80\x80"},
+      {"an embedded NUL", std::u16string(u"a\0b", 3), "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NSString* string = NSString::stringWithCharacters(
+        reinterpret_cast<const unichar*>(c.units.data()), c.units.size());
+    ASSERT_EQ(c.units.size(), string->length());
+    std::u16string back(c.units.size(), u'\0');
+    string->getCharacters(reinterpret_cast<unichar*>(back.data()),
+                          NSMakeRange(0, c.units.size()));
+    EXPECT_EQ(c.units, back);
+    EXPECT_STREQ(c.utf8, string->UTF8String());
+  }
+  EXPECT_EQ(0u, NSString::stringWithCharacters(nullptr, 0)->length());
+}
+
+TEST_F(NSStringUtf16Test, GetCharactersCopiesTheRangeOnly) {
+  const std::u16string units = u"hello";
+  NSString* string = NSString::stringWithCharacters(
+      reinterpret_cast<const unichar*>(units.data()), units.size());
+  unichar buffer[4] = {u'x', u'x', u'x', u'x'};
+  string->getCharacters(buffer, NSMakeRange(1, 3));
+  EXPECT_EQ(std::u16string(u"ellx"),
+            std::u16string(reinterpret_cast<char16_t*>(buffer), 4));
+  EXPECT_DEATH(string->getCharacters(buffer, NSMakeRange(3, 3)), "range");
+}
+
+}  // namespace

@@ -33,8 +33,8 @@ ScopedTypeRef<NSEvent*> NewKeyEvent(const KeyEventFields& fields);
 // The user presses a key: posts `event` to the main queue, where it passes
 // through every installed monitor whose mask holds its type, in
 // installation order, and then what the monitors let through goes to the
-// application, which records it. Returns at once; the event is retained
-// until then.
+// application (NSApplication::sendEvent), which records it. Returns at once;
+// the event is retained until then.
 void PostKeyEvent(NSEvent* event);
 
 // What the application received, in order; a consumed event (a monitor

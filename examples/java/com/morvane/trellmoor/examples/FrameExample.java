@@ -21,6 +21,9 @@ import java.util.zip.CRC32;
  * every frame arrived intact and the segment's name is gone after {@code closeMemory}.
  */
 public final class FrameExample {
+  /** Frames that are not counted in the steady figures. */
+  private static final int WARM_UP_FRAMES = 2;
+
   private FrameExample() {}
 
   public static void main(String[] args) throws Exception {
@@ -64,6 +67,10 @@ public final class FrameExample {
     long memoryId = 0;
     long viewId = ToolkitLibrary.createNsView(0, 0, width, height);
     int intact = 0;
+    // The first frames page-fault through fresh buffers (the view's two frame buffers, the
+    // array) and run before the JIT: counted apart, so that the figures are the steady rate.
+    int warmUp = Math.min(WARM_UP_FRAMES, frames - 1);
+    long warmUpNanos = 0;
     long copyNanos = 0;
     long showNanos = 0;
     CRC32 all = new CRC32();
@@ -84,10 +91,15 @@ public final class FrameExample {
 
       long start = System.nanoTime();
       ToolkitLibrary.updatePixelInts(memoryId, 0, 0, width, height, width, pixels);
-      copyNanos += System.nanoTime() - start;
-      start = System.nanoTime();
+      long copied = System.nanoTime();
       ToolkitLibrary.updateSurface(viewId, width, height, memoryId, true, 1.0f);
-      showNanos += System.nanoTime() - start;
+      long shown = System.nanoTime();
+      if (k < warmUp) {
+        warmUpNanos += shown - start;
+      } else {
+        copyNanos += copied - start;
+        showNanos += shown - copied;
+      }
 
       // The int[] holds the segment's bytes in the machine's (little-endian) order.
       bytes.clear();
@@ -108,19 +120,23 @@ public final class FrameExample {
     boolean nameGone = again == 0;
     ToolkitLibrary.closeMemory(again);
 
-    double gigabytes = (double) frames * size / 1e9;
+    int timed = frames - warmUp;
+    double gigabytes = (double) timed * size / 1e9;
     System.out.printf(
         "frame example: %d of %d frames of %dx%d from the peer process arrived intact "
-            + "(CRC-32 of all frames %08x); updatePixelInts %.2f GB/s (%.2f ms a frame), "
+            + "(CRC-32 of all frames %08x); after %d warm-up frames (%.2f ms a frame for "
+            + "both calls), updatePixelInts %.2f GB/s (%.2f ms a frame), "
             + "updateSurface %.2f ms a frame; peer exit %d; after closeMemory the name is %s%n",
         intact,
         frames,
         width,
         height,
         all.getValue(),
+        warmUp,
+        warmUp > 0 ? warmUpNanos / 1e6 / warmUp : 0.0,
         gigabytes / (copyNanos / 1e9),
-        copyNanos / 1e6 / frames,
-        showNanos / 1e6 / frames,
+        copyNanos / 1e6 / timed,
+        showNanos / 1e6 / timed,
         peerStatus,
         nameGone ? "gone" : "STILL THERE");
     return intact == frames && peerStatus == 0 && nameGone;
