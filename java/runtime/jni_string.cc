@@ -34,5 +34,8 @@ std::string JniString::ToStdString() {
   if (!chars) {
     return std::string();
   }
-  return std::string(chars, env->GetStringUTFLength(str));
+  // Modified UTF-8 writes U+0000 as two bytes, so the terminator is the
+  // end; asking the VM for the length would be a JNI call that an exception
+  // left pending by the caller forbids.
+  return std::string(chars);
 }

@@ -43,8 +43,11 @@ class JniString {
   // pending). A later call, with no exception pending, tries again.
   const char* c_str();
 
-  // Exactly GetStringUTFLength bytes of the characters, without the
-  // terminating NUL; empty for a null string or when they cannot be fetched.
+  // The characters without the terminating NUL: as many bytes as
+  // GetStringUTFLength reports, since modified UTF-8 holds no NUL byte, but
+  // counted here, so that characters already fetched come back with no JNI
+  // call even while an exception is pending. Empty for a null string or when
+  // they cannot be fetched.
   std::string ToStdString();
 
  private:

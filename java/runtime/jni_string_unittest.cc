@@ -152,6 +152,34 @@ TEST_F(JniStringTest, ToStdStringHasExactlyTheVmsLengthOfBytes) {
             static_cast<jsize>(string.ToStdString().size()));
 }
 
+TEST_F(JniStringTest, ToStdStringMakesNoJniCallWhileAnExceptionIsPending) {
+  static int length_calls;
+  length_calls = 0;
+  jstring java = NewJavaString(u"text");
+  // Found before the watch: loading a class asks for string lengths too.
+  jclass exception = env_->FindClass("java/lang/IllegalStateException");
+  ASSERT_NE(nullptr, exception);
+  ScopedJniInterception watch(env_, [](JNINativeInterface_& table) {
+    WatchStringFunctions(table);
+    table.GetStringUTFLength = [](JNIEnv* env, jstring str) -> jsize {
+      ++length_calls;
+      return ScopedJniInterception::Original().GetStringUTFLength(env, str);
+    };
+  });
+  {
+    JniString string(env_, java);
+    ASSERT_STREQ("text", string.c_str());
+    // Raised by some later JNI call of the same native.
+    env_->ThrowNew(exception, "raised after the fetch");
+    EXPECT_EQ("text", string.ToStdString());
+    EXPECT_EQ(0, length_calls);
+    EXPECT_EQ(1, g_calls.gets);
+    EXPECT_TRUE(env_->ExceptionCheck());
+    env_->ExceptionClear();
+  }
+  EXPECT_EQ(1u, g_calls.released.size());
+}
+
 TEST_F(JniStringTest, AStringMadeFromTextOutlivesItsWrapper) {
   const char text[] = "made \xC3\xA9";  // "made é"
   const std::string copy = "from a std::string";

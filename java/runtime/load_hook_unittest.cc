@@ -30,10 +30,15 @@ TEST(LoadHookTest, AsksForJni18WhateverItsArguments) {
   EXPECT_EQ(0x10008, JNI_OnLoad(vm, &reserved));
 }
 
-// Runs in a fresh working directory, where a log file would appear.
+// Runs in a fresh working directory, where a log file would appear, and
+// from the logging that a process has before the hook (standard error
+// only), whichever case of the process called the hook first.
 class LoadHookLoggingTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(0, chdir(working_dir_.path().c_str())); }
+  void SetUp() override {
+    ASSERT_EQ(0, chdir(working_dir_.path().c_str()));
+    ASSERT_TRUE(logging::InitLogging(logging::LoggingSettings()));
+  }
 
   ScopedTempDir working_dir_;
 };

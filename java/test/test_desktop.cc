@@ -12,8 +12,11 @@
 
 #include "com_morvane_trellmoor_internal_TestDesktop.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
+#include "native/shared_memory/testing/shrinking_writer.h"
 #include "platform/mach/bootstrap.h"
 #include "platform/mach/mach_port.h"
+
+using native_testing::ShrinkShmObject;
 
 using native_testing::CreateShmObject;
 using native_testing::ShmObjectExists;
@@ -58,6 +61,15 @@ Java_com_morvane_trellmoor_internal_TestDesktop_removeSharedMemory(
     jclass,
     jbyteArray name) {
   shm_unlink(NameOf(env, name).c_str());
+}
+
+JNIEXPORT jboolean JNICALL
+Java_com_morvane_trellmoor_internal_TestDesktop_shrinkSharedMemory(
+    JNIEnv* env,
+    jclass,
+    jbyteArray name,
+    jint size) {
+  return ShrinkShmObject(NameOf(env, name), size);
 }
 
 JNIEXPORT jboolean JNICALL

@@ -10,6 +10,7 @@
 #include "com_morvane_trellmoor_internal_ToolkitLibrary.h"
 #include "java/runtime/jni_string.h"
 #include "java/runtime/scoped_local_ref.h"
+#include "native/shared_memory/mapping_read_guard.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/shared_memory_segment.h"
 #include "native/toolkit.h"
@@ -73,6 +74,7 @@ void CopyFrameRows(
       Multiply32(kElementsPerPixel, Add32(x, Multiply32(y, stride)));
   const int32_t length = Multiply32(kElementsPerPixel, width);
   const int32_t step = Multiply32(kElementsPerPixel, stride);
+  MappingReadGuard guard(*segment);
   for (int32_t row = y; row < end; ++row) {
     if (start < 0 || int64_t{start} + std::max(length, 0) > segment_elements) {
       return;

@@ -4,6 +4,7 @@
 #include <jni.h>
 #include <string.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +13,17 @@
 #include "gtest/gtest.h"
 #include "java/test/embedded_java_vm.h"
 #include "java/test/jni_interception.h"
+#include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
+#include "native/shared_memory/testing/shrinking_writer.h"
+
+using native_testing::kShrinkCases;
+
+using native_testing::FirstWrongByteOfShrunkCopy;
+using native_testing::ShrinkableFrame;
+using native_testing::ShrinkCase;
+using native_testing::ShrinkOnTouch;
+using native_testing::ShrinkShmObject;
 
 using java_testing::EmbeddedJavaEnv;
 using java_testing::ScopedAttachedThread;
@@ -96,6 +107,75 @@ TEST(SharedMemoryNativesTest, ACloseOnAnotherJavaThreadWaitsForTheCopy) {
   jint first = 0;
   env->GetIntArrayRegion(array, 0, 1, &first);
   EXPECT_EQ(-1, first);
+}
+
+// Copies the whole frame of `id` into a new int[] or byte[] with the native
+// of that element type and returns the array's bytes.
+std::vector<uint8_t> CopyFrame(JNIEnv* env, jlong id, bool ints) {
+  constexpr jint kSize = ShrinkableFrame::kSize;
+  constexpr jint kWidth = ShrinkableFrame::kWidth;
+  constexpr jint kHeight = ShrinkableFrame::kHeight;
+  std::vector<uint8_t> bytes(kSize);
+  if (ints) {
+    jintArray array = env->NewIntArray(kSize / 4);
+    Java_com_morvane_trellmoor_internal_ToolkitLibrary_updatePixelInts(
+        env, nullptr, id, 0, 0, kWidth, kHeight, kWidth, array);
+    env->GetIntArrayRegion(array, 0, kSize / 4,
+                           reinterpret_cast<jint*>(bytes.data()));
+    env->DeleteLocalRef(array);
+  } else {
+    jbyteArray array = env->NewByteArray(kSize);
+    Java_com_morvane_trellmoor_internal_ToolkitLibrary_updatePixelBytes(
+        env, nullptr, id, 0, 0, kWidth, kHeight, kWidth, array);
+    env->GetByteArrayRegion(array, 0, kSize,
+                            reinterpret_cast<jbyte*>(bytes.data()));
+    env->DeleteLocalRef(array);
+  }
+  return bytes;
+}
+
+TEST(SharedMemoryNativesTest, CopiesSurviveAWriterThatShrinksTheObject) {
+  JNIEnv* env = EmbeddedJavaEnv();
+  ASSERT_NE(nullptr, env);
+  for (bool ints : {true, false}) {
+    for (const ShrinkCase& shrink : kShrinkCases) {
+      SCOPED_TRACE(testing::Message()
+                   << (ints ? "updatePixelInts " : "updatePixelBytes ")
+                   << shrink.what);
+      ShrinkableFrame frame("shrink-natives");
+      ASSERT_TRUE(frame.created());
+      jstring name = env->NewStringUTF(frame.object().c_name());
+      const jlong id =
+          Java_com_morvane_trellmoor_internal_ToolkitLibrary_openMemory(
+              env, nullptr, name, ShrinkableFrame::kSize);
+      env->DeleteLocalRef(name);
+      ASSERT_NE(0, id);
+      std::optional<ShrinkOnTouch> writer;
+      if (shrink.during) {
+        writer.emplace(frame.object().name(),
+                       SharedMemoryManager::Get()->GetMemory(id)->GetData(),
+                       ShrinkableFrame::kSize, ShrinkableFrame::kTrigger,
+                       shrink.new_size);
+        if (!writer->armed()) {
+          GTEST_SKIP() << "no userfaultfd to shrink the object during a read";
+        }
+      } else {
+        ASSERT_TRUE(ShrinkShmObject(frame.object().name(), shrink.new_size));
+      }
+
+      std::vector<uint8_t> copy = CopyFrame(env, id, ints);
+      EXPECT_FALSE(env->ExceptionCheck());
+      EXPECT_TRUE(!writer || writer->shrunk());
+      EXPECT_EQ(std::nullopt, frame.FirstWrongByte(copy.data(), shrink));
+      copy = CopyFrame(env, id, ints);
+      EXPECT_EQ(std::nullopt,
+                FirstWrongByteOfShrunkCopy(copy.data(), frame.bytes(),
+                                           shrink.new_size, shrink.new_size));
+      Java_com_morvane_trellmoor_internal_ToolkitLibrary_closeMemory(
+          env, nullptr, id);
+      EXPECT_FALSE(ShmObjectExists(frame.object().name()));
+    }
+  }
 }
 
 }  // namespace

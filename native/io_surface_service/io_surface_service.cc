@@ -3,10 +3,10 @@
 #include <stdio.h>
 
 #include <system_error>
-#include <vector>
 
 #include "native/io_surface_service/io_surface_port_message.h"
 #include "native/io_surface_service/io_surface_service_testing.h"
+#include "native/io_surface_service/reported_rights.h"
 #include "platform/mach/bootstrap.h"
 #include "platform/mach/mach_error.h"
 #include "platform/mach/mach_port.h"
@@ -27,63 +27,6 @@ void WriteFailure(const char* what, const char* text) {
   fprintf(stderr, "%s%s\n", what, text);
   fflush(stderr);
 }
-
-// The names that this service reported in replies to message 1 and has not
-// released since, each with how often. Message 2 releases only these, so
-// that a peer cannot make this process give up rights that it never handed
-// to it. Used by the receive thread alone; in the usual case, a few surfaces
-// used over and over, it allocates nothing after its start.
-class ReportedNames {
- public:
-  ReportedNames() { entries_.reserve(kCapacity); }
-
-  void Add(mach_port_name_t name) {
-    for (Entry& entry : entries_) {
-      if (entry.name == name) {
-        ++entry.count;
-        return;
-      }
-    }
-    if (entries_.size() == entries_.capacity()) {
-      ForgetReleasedNames();
-    }
-    entries_.push_back({name, 1});
-  }
-
-  // Takes one report of `name` back; false when there is none.
-  bool Take(mach_port_name_t name) {
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].name == name) {
-        if (--entries_[i].count == 0) {
-          entries_[i] = entries_.back();
-          entries_.pop_back();
-        }
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  static constexpr size_t kCapacity = 64;
-
-  struct Entry {
-    mach_port_name_t name;
-    uint32_t count;
-  };
-
-  // Names that another path (set_ns_view_surface) released for good.
-  void ForgetReleasedNames() {
-    std::erase_if(entries_, [](const Entry& entry) {
-      mach_port_type_t type;
-      return mach_port_type(mach_task_self_, entry.name, &type) !=
-                 KERN_SUCCESS ||
-             !(type & MACH_PORT_TYPE_SEND_RIGHTS);
-    });
-  }
-
-  std::vector<Entry> entries_;
-};
 
 // The right that message 1 registers: the port descriptor's, when the
 // message carries one.
@@ -145,7 +88,6 @@ IoSurfaceService::~IoSurfaceService() {
 void IoSurfaceService::Run(mach_port_t receive_right) {
   ReceiveBuffer buffer;
   IoSurfacePortMessage& message = buffer.message;
-  ReportedNames reported;
   while (!stop.load()) {
     buffer = {};
     kern_return_t result =
@@ -165,6 +107,15 @@ void IoSurfaceService::Run(mach_port_t receive_right) {
             : MACH_PORT_NULL;
     const mach_port_name_t carried = CarriedRight(message);
     if (message.header.msgh_id == kIoSurfaceRegisterPortId) {
+      // A reply shorter than the message cannot carry the name; then the
+      // right is released, since nobody could ever name it.
+      const bool reports = carried != MACH_PORT_NULL &&
+                           message.header.msgh_size >= sizeof(message);
+      if (reports) {
+        ReportedRights::Get()->Add(carried);
+      } else {
+        ReleaseArrivedRight(carried);
+      }
       message.port_name = message.descriptor.name;
       message.header.msgh_local_port = MACH_PORT_NULL;
       message.body.msgh_descriptor_count = 0;
@@ -176,26 +127,24 @@ void IoSurfaceService::Run(mach_port_t receive_right) {
       result = mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
                         message.header.msgh_size, 0, MACH_PORT_NULL,
                         /*timeout=*/0, MACH_PORT_NULL);
-      if (result == KERN_SUCCESS) {
-        // A reply shorter than the message did not carry the name.
-        if (carried != MACH_PORT_NULL &&
-            message.header.msgh_size >= sizeof(IoSurfacePortMessage)) {
-          reported.Add(carried);
-        }
-      } else {
+      if (result != KERN_SUCCESS) {
         WriteFailure("Failed to send a reply: ", mach_error_string(result));
-        // The carried right stays. A reply right that cannot take the reply
-        // (its port is dead, or it names no port) went with the failed send;
-        // any other failure left it here.
+        // A reply right that cannot take the reply (its port is dead, or it
+        // names no port) went with the failed send; any other failure left
+        // it here.
         if (result != MACH_SEND_INVALID_DEST) {
           ReleaseArrivedRight(reply_right);
+        }
+        // Nobody learnt the name, so nobody could ever release the right:
+        // it goes now, unless a message 2 that guessed the name took it.
+        if (reports) {
+          ReportedRights::Get()->Release(carried);
         }
       }
       continue;
     }
-    if (message.header.msgh_id == kIoSurfaceReleaseNameId &&
-        reported.Take(message.port_name)) {
-      mach_port_deallocate(mach_task_self_, message.port_name);
+    if (message.header.msgh_id == kIoSurfaceReleaseNameId) {
+      ReportedRights::Get()->Release(message.port_name);
     }
     // Nothing answers or keeps what this message brought.
     ReleaseArrivedRight(reply_right);

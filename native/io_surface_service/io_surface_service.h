@@ -39,11 +39,14 @@ class IoSurfaceService {
   bool running() const { return thread.joinable(); }
 
  private:
-  // The receive thread's body: answers message 1 (a reply that its port
-  // cannot queue at once fails instead of waiting), releases for message 2,
-  // ignores others, until `stop` is set. Takes the receive right's name as
-  // it was when the thread started, since the destructor empties `port`
-  // while the thread still runs.
+  // The receive thread's body, until `stop` is set: answers message 1 with
+  // the carried right's name, counted in ReportedRights (a reply that its
+  // port cannot queue at once fails instead of waiting, and then the right
+  // is released: nobody learnt its name); releases a counted reference for
+  // message 2; releases what any other message, or a message 1 too short to
+  // report the name, brought. Takes the receive right's name as it was when
+  // the thread started, since the destructor empties `port` while the
+  // thread still runs.
   void Run(mach_port_t receive_right);
 
   const std::string name;

@@ -5,8 +5,9 @@
 // message the service must answer a message 1 of the harness (it neither
 // crashed nor hung), and the process must hold exactly the rights it held
 // before, apart from the one that the protocol keeps: the right that a
-// delivered message 1 carried, which the harness then gives back as the
-// engine would, with message 2 when it learnt the name from a reply.
+// message 1 carried whose reply, with the name, was delivered, which the
+// harness then gives back with message 2 as the engine would. Every other
+// right that a message brought is released by the service.
 //
 // Input: two bytes of choices (below), then the message's bytes.
 
@@ -214,32 +215,35 @@ class Harness {
     Sync();
     mach_port_name_t reported = DrainReplies();
     // Only a full message 1 is answered with the name at its end, and only a
-    // reply port that takes the reply and is drained shows it. A port that
-    // nobody drains takes a reply to a send-once right until it holds all it
-    // can, so whether the service reported the name there is not known.
-    const bool name_answered =
+    // reply port that takes the reply delivers it, which keeps the right.
+    // The drained port takes every reply. The one that nobody drains takes a
+    // reply to a send-once right until it holds all it can, so whether that
+    // reply went out, and the right stayed, is read from the references.
+    const bool answered =
         registered && with_reply && message_size == sizeof(message);
-    Report report = Report::kNone;
-    if (name_answered && reply_port == kDrained) {
-      report = Report::kSeen;
-    } else if (name_answered && reply_port == kUndrained &&
-               reply_disposition == MACH_MSG_TYPE_MAKE_SEND_ONCE) {
-      report = Report::kUnseen;
+    bool kept = answered && reply_port == kDrained;
+    if (answered && reply_port == kUndrained &&
+        reply_disposition == MACH_MSG_TYPE_MAKE_SEND_ONCE) {
+      kept = SendRefs(Tracked()[Kept(carried)]) > baseline_refs_[Kept(carried)];
     }
-    if (report == Report::kSeen && reported != Tracked()[Kept(carried)]) {
+    if (kept && reply_port == kDrained &&
+        reported != Tracked()[Kept(carried)]) {
       Fail("no reply with the registered name", KERN_FAILURE);
     }
 
-    // The protocol keeps exactly the registered right; give it back.
+    // The protocol keeps exactly the reported right; give it back.
     for (size_t i = 0; i < Tracked().size(); ++i) {
       const mach_port_urefs_t expected =
-          baseline_refs_[i] + (registered && Kept(carried) == i ? 1 : 0);
+          baseline_refs_[i] + (kept && Kept(carried) == i ? 1 : 0);
       if (SendRefs(Tracked()[i]) != expected) {
         Fail("references changed", KERN_FAILURE);
       }
     }
-    if (registered) {
-      GiveBack(Kept(carried), report);
+    if (kept) {
+      SendRelease(Tracked()[Kept(carried)]);
+      if (SendRefs(Tracked()[Kept(carried)]) != baseline_refs_[Kept(carried)]) {
+        Fail("message 2 did not release the reported right", KERN_FAILURE);
+      }
     }
     if (platform_testing::MachPortNameCount() != baseline_names_) {
       Fail("a right was left behind", KERN_FAILURE);
@@ -348,27 +352,6 @@ class Harness {
       if (reply.message.header.msgh_size == sizeof(reply.message)) {
         reported = reply.message.port_name;
       }
-    }
-  }
-
-  // Whether the service reported a registered right's name.
-  enum class Report {
-    kNone,    // no reply carried it
-    kSeen,    // the harness read the reply
-    kUnseen,  // a reply may have carried it, to a port nobody reads
-  };
-
-  // Releases the registered right, tracked name `index`, as the engine
-  // would: with message 2 when a reply reported it, else directly; when it
-  // is not known, message 2 first, and directly what it left.
-  void GiveBack(size_t index, Report report) {
-    const mach_port_name_t name = Tracked()[index];
-    if (report != Report::kNone) {
-      SendRelease(name);
-    }
-    if (report == Report::kNone ||
-        (report == Report::kUnseen && SendRefs(name) > baseline_refs_[index])) {
-      mach_port_deallocate(mach_task_self(), name);
     }
   }
 

@@ -30,6 +30,7 @@
 #include "native/io_surface_service/io_surface_port_message.h"
 #include "native/io_surface_service/io_surface_service_testing.h"
 #include "native/io_surface_service/peer/io_surface_peer_client.h"
+#include "native/io_surface_service/reported_rights.h"
 #include "native/toolkit.h"
 #include "native/views/testing/views_test.h"
 #include "platform/foundation/autorelease_pool.h"
@@ -303,8 +304,9 @@ TEST_F(IoSurfaceServiceTest, Message1WithoutReplyPortGivesOneSendFailure) {
   std::string errors = Errors();
   EXPECT_EQ(1, CountLines(errors, "Failed to send a reply: ")) << errors;
   EXPECT_EQ(1, CountLines(errors, "")) << errors;
-  // The right that came without a reply port stays here.
-  EXPECT_EQ(names_before + 2, MachPortNameCount());
+  // Nobody learnt the name of the right that came without a reply port, so
+  // it was released: only the registered surface's name is left.
+  EXPECT_EQ(names_before + 1, MachPortNameCount());
   EXPECT_EQ(0, peer.Finish());
 }
 
@@ -370,9 +372,9 @@ TEST_F(IoSurfaceServiceReplyTest, FullReplyPortGivesOneSendFailureNotAWait) {
       DeleteReturnsPromptly([&] { platform_testing::Destroy(reply_port); }));
 
   EXPECT_EQ("Failed to send a reply: (ipc/send) timed out\n", Errors());
-  // The carried right stays; the reply right, which the send left here, was
-  // released.
-  EXPECT_EQ(2u, SendRightReferences(carried_));
+  // The carried right, whose name nobody learnt, and the reply right, which
+  // the send left here, were released.
+  EXPECT_EQ(1u, SendRightReferences(carried_));
   EXPECT_EQ(0u, SendRightReferences(reply_port));
 }
 
@@ -435,7 +437,7 @@ TEST_F(IoSurfaceServiceReplyTest, ReplyPortThatWentAwayGivesOneSendFailure) {
   EXPECT_TRUE(RegisterWithReply(reply_right, MACH_MSG_TYPE_MOVE_SEND_ONCE));
   EXPECT_EQ("Failed to send a reply: (ipc/send) invalid destination port\n",
             Errors());
-  EXPECT_EQ(2u, SendRightReferences(carried_));
+  EXPECT_EQ(1u, SendRightReferences(carried_));
   // The reply right left with the request and went with the failed reply.
   EXPECT_EQ(names_before - 1, MachPortNameCount());
   EXPECT_TRUE(DeleteReturnsPromptly([] {}));
@@ -448,10 +450,95 @@ TEST_F(IoSurfaceServiceReplyTest, ReplyRightThatIsNoPortGivesOneSendFailure) {
   EXPECT_TRUE(RegisterWithReply(not_a_port, MACH_MSG_TYPE_COPY_SEND));
   EXPECT_EQ("Failed to send a reply: (ipc/send) invalid destination port\n",
             Errors());
-  EXPECT_EQ(2u, SendRightReferences(carried_));
+  EXPECT_EQ(1u, SendRightReferences(carried_));
   // The copy that arrived as the reply right went with the failed reply.
   EXPECT_EQ(1u, SendRightReferences(not_a_port));
   EXPECT_TRUE(DeleteReturnsPromptly([] {}));
+}
+
+TEST_F(IoSurfaceServiceReplyTest, Message1TooShortForTheNameReleasesItsRight) {
+  // A complex message 1 of 40 bytes: the descriptor, but no room for the
+  // name in its reply.
+  const mach_port_t reply_port = platform_testing::NewReceiveRight();
+  ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), carried_,
+                                             MACH_PORT_RIGHT_SEND, 1));
+  mach_port_t service = MACH_PORT_NULL;
+  ASSERT_EQ(BOOTSTRAP_SUCCESS,
+            bootstrap_look_up(bootstrap_port, name_.c_str(), &service));
+  IoSurfacePortMessage message = {};
+  message.header.msgh_bits =
+      MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) |
+      MACH_MSGH_BITS_COMPLEX;
+  message.header.msgh_size = offsetof(IoSurfacePortMessage, port_name);
+  message.header.msgh_remote_port = service;
+  message.header.msgh_local_port = reply_port;
+  message.header.msgh_id = kIoSurfaceRegisterPortId;
+  message.body.msgh_descriptor_count = 1;
+  message.descriptor.name = carried_;
+  message.descriptor.disposition = MACH_MSG_TYPE_MOVE_SEND;
+  message.descriptor.type = MACH_MSG_PORT_DESCRIPTOR;
+  ASSERT_EQ(MACH_MSG_SUCCESS,
+            mach_msg(&message.header, MACH_SEND_MSG, message.header.msgh_size,
+                     0, MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL));
+
+  // Answered as received, so without the name ...
+  struct {
+    IoSurfacePortMessage message;
+    mach_msg_trailer_t trailer;
+  } received = {};
+  ASSERT_EQ(
+      MACH_MSG_SUCCESS,
+      mach_msg(&received.message.header, MACH_RCV_MSG | MACH_RCV_TIMEOUT, 0,
+               sizeof(received), reply_port, kAnswerTimeoutMs, MACH_PORT_NULL));
+  EXPECT_EQ(offsetof(IoSurfacePortMessage, port_name),
+            received.message.header.msgh_size);
+  // ... and the right that nobody can name is gone again.
+  EXPECT_EQ(1u, SendRightReferences(carried_));
+  EXPECT_EQ(0u, ReportedRights::Get()->CountForTesting(carried_));
+  EXPECT_EQ("", Errors());
+  mach_port_deallocate(mach_task_self(), service);
+  platform_testing::Destroy(reply_port);
+}
+
+TEST_F(IoSurfaceServiceReplyTest, AReportedNameIsReleasedThroughAnyService) {
+  const std::string other = UniqueServiceName("other");
+  const struct {
+    const char* what;
+    // Where message 2 goes: another service of the process, or this one
+    // deleted and created again.
+    bool restart;
+  } kCases[] = {{"another service", false},
+                {"the same service created again", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    IoSurfacePortMessage reply;
+    ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), carried_,
+                                               MACH_PORT_RIGHT_SEND, 1));
+    ASSERT_EQ(MACH_MSG_SUCCESS,
+              client_->Register(carried_, true, kAnswerTimeoutMs, &reply));
+    ASSERT_EQ(carried_, reply.port_name);
+    ASSERT_EQ(2u, SendRightReferences(carried_));
+
+    const std::string& releaser = c.restart ? name_ : other;
+    if (c.restart) {
+      client_.reset();
+      delete_io_surface_service(name_.c_str());
+    }
+    create_io_surface_service(releaser.c_str());
+    std::string error;
+    auto client = IoSurfacePeerClient::Connect(releaser, &error);
+    ASSERT_TRUE(client) << error;
+    ASSERT_EQ(MACH_MSG_SUCCESS, client->Release(carried_));
+    // Answered once the release before it is done.
+    ASSERT_EQ(MACH_MSG_SUCCESS,
+              client->Register(MACH_PORT_NULL, true, kAnswerTimeoutMs, &reply));
+    EXPECT_EQ(1u, SendRightReferences(carried_));
+    if (c.restart) {
+      client_ = std::move(client);
+    }
+  }
+  delete_io_surface_service(other.c_str());
+  EXPECT_EQ("", Errors());
 }
 
 TEST_F(IoSurfaceServiceTest, SecondCreateOfOneNameKeepsTheFirstAnswering) {
@@ -638,6 +725,76 @@ TEST_F(IoSurfaceServiceViewTest, NameFromTheServiceShowsThePeersSurface) {
   }
   // The view used the right's one reference.
   EXPECT_EQ(0u, SendRightReferences(name));
+  EXPECT_EQ(0, peer.Finish());
+  delete_ns_view(view_id);
+}
+
+// A name whose reported reference a view used up is no longer the peer's
+// to release, whichever right holds the name afterwards.
+TEST_F(IoSurfaceServiceViewTest, AReferenceAViewUsedUpCannotBeReleasedAgain) {
+  create_io_surface_service(name_.c_str());
+  const int64_t view_id = create_ns_view(0, 0, 2, 2);
+  Peer peer(name_);
+  const struct {
+    const char* what;
+    // The process holds a reference of its own to the surface, under the
+    // same name; otherwise the name's slot goes to a right of its own later.
+    bool own_reference;
+  } kCases[] = {{"the process's own reference of the surface", true},
+                {"a right that took the name's slot later", false}};
+  int surfaces = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const int index = surfaces++;
+    ASSERT_EQ("surface " + std::to_string(index), peer.Ask("surface 2 2 1"));
+    const mach_port_name_t name = peer.Register(index).name;
+    ASSERT_EQ(1u, SendRightReferences(name));
+    if (c.own_reference) {
+      ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), name,
+                                                 MACH_PORT_RIGHT_SEND, 1));
+    }
+    set_ns_view_surface(view_id, name, false, 1.0f);
+    ASSERT_TRUE(platform_testing::WaitForMainQueue());
+    if (!c.own_reference) {
+      // The name is free. New names take its slot, or slots that were
+      // freed after it (the service thread may free a reply right's at any
+      // time), first: those are held out of the way, and the name's slot is
+      // taken and freed again, each time under a new generation, until the
+      // name comes back.
+      ASSERT_EQ(0u, SendRightReferences(name));
+      bool reused = false;
+      std::vector<ScopedFd> files;
+      std::vector<mach_port_name_t> held;
+      for (int i = 0; i < 4096 && !reused; ++i) {
+        if (files.empty()) {
+          files.emplace_back(
+              memfd_create("io_surface_service_unittest", MFD_CLOEXEC));
+        }
+        const mach_port_name_t taken =
+            platform_mach_insert_send_right(files.back().get());
+        reused = taken == name;
+        if (reused) {
+          files.pop_back();
+        } else if (MACH_PORT_INDEX(taken) == MACH_PORT_INDEX(name)) {
+          mach_port_deallocate(mach_task_self(), taken);
+        } else {
+          held.push_back(taken);
+          files.pop_back();
+        }
+      }
+      for (mach_port_name_t other : held) {
+        mach_port_deallocate(mach_task_self(), other);
+      }
+      ASSERT_TRUE(reused);
+    }
+    ASSERT_EQ(1u, SendRightReferences(name));
+
+    ASSERT_EQ("sent", peer.Ask("release " + std::to_string(name)));
+    ASSERT_EQ("surface " + std::to_string(surfaces), peer.Ask("surface 2 2 1"));
+    peer.Register(surfaces++);
+    EXPECT_EQ(1u, SendRightReferences(name));
+    mach_port_deallocate(mach_task_self(), name);
+  }
   EXPECT_EQ(0, peer.Finish());
   delete_ns_view(view_id);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "native/shared_memory/mapping_read_guard.h"
 #include "native/shared_memory/pixel_rectangle.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/toolkit.h"
@@ -28,6 +29,7 @@ void update_pixels(int64_t memory_id,
   if (!segment) {
     return;
   }
+  MappingReadGuard guard(*segment);
   CopyPixelRectangle(segment->GetData(), segment->GetSize(), x, y, width,
                      height, stride, destination);
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,7 +15,16 @@
 #include "gtest/gtest.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
+#include "native/shared_memory/testing/shrinking_writer.h"
 #include "native/toolkit.h"
+
+using native_testing::kShrinkCases;
+
+using native_testing::FirstWrongByteOfShrunkCopy;
+using native_testing::ShrinkableFrame;
+using native_testing::ShrinkCase;
+using native_testing::ShrinkOnTouch;
+using native_testing::ShrinkShmObject;
 
 using base_testing::WaitUntil;
 using native_testing::CountingBytes;
@@ -187,6 +197,46 @@ TEST(SharedMemoryFunctionsTest, CopiesRacingACloseAreWholeOrNothing) {
   close_memory(id);
   reader.join();
   EXPECT_FALSE(ShmObjectExists(object.name()));
+}
+
+TEST(SharedMemoryFunctionsTest,
+     UpdatePixelsSurvivesAWriterThatShrinksTheObject) {
+  constexpr int32_t kSize = ShrinkableFrame::kSize;
+  constexpr uint8_t kUnwritten = 0xff;  // CountingBytes never holds it.
+  for (const ShrinkCase& shrink : kShrinkCases) {
+    SCOPED_TRACE(shrink.what);
+    ShrinkableFrame frame("shrink-pixels");
+    ASSERT_TRUE(frame.created());
+    const int64_t id = open_memory(frame.object().c_name(), kSize);
+    ASSERT_NE(0, id);
+    std::optional<ShrinkOnTouch> writer;
+    if (shrink.during) {
+      writer.emplace(frame.object().name(),
+                     SharedMemoryManager::Get()->GetMemory(id)->GetData(),
+                     kSize, ShrinkableFrame::kTrigger, shrink.new_size);
+      if (!writer->armed()) {
+        GTEST_SKIP() << "no userfaultfd to shrink the object during a read";
+      }
+    } else {
+      ASSERT_TRUE(ShrinkShmObject(frame.object().name(), shrink.new_size));
+    }
+
+    std::vector<uint8_t> copy(kSize, kUnwritten);
+    update_pixels(id, 0, 0, ShrinkableFrame::kWidth, ShrinkableFrame::kHeight,
+                  ShrinkableFrame::kWidth, copy.data());
+    EXPECT_TRUE(!writer || writer->shrunk());
+    EXPECT_EQ(std::nullopt, frame.FirstWrongByte(copy.data(), shrink));
+
+    // What is left is still read; the rest reads as zeros from now on.
+    std::vector<uint8_t> again(kSize, kUnwritten);
+    update_pixels(id, 0, 0, ShrinkableFrame::kWidth, ShrinkableFrame::kHeight,
+                  ShrinkableFrame::kWidth, again.data());
+    EXPECT_EQ(std::nullopt,
+              FirstWrongByteOfShrunkCopy(again.data(), frame.bytes(),
+                                         shrink.new_size, shrink.new_size));
+    close_memory(id);
+    EXPECT_FALSE(ShmObjectExists(frame.object().name()));
+  }
 }
 
 }  // namespace

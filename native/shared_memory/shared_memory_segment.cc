@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "native/shared_memory/mapping_read_guard.h"
+
 namespace {
 
 constexpr uint16_t kSegmentMode = 0600;
@@ -98,6 +100,14 @@ bool SharedMemorySegment::Open(int* error) {
 }
 
 bool SharedMemorySegment::OpenWithFlags(int flags, uint16_t mode, int* error) {
+  // Opening again would lose the descriptor, and closing first would unmap
+  // pixels that readers may be copying.
+  if (fd != kNoDescriptor || mapping) {
+    if (error) {
+      *error = EBUSY;
+    }
+    return false;
+  }
   // The size widens with its sign: a negative size becomes a length that
   // mmap refuses.
   const size_t length = static_cast<size_t>(static_cast<ssize_t>(size));
@@ -113,8 +123,9 @@ bool SharedMemorySegment::OpenWithFlags(int flags, uint16_t mode, int* error) {
     // Pages of the mapping past the object's end would fault (SIGBUS) on
     // the first read: the size the caller gave must really be there.
   } else {
+    InstallMappingReadFaultHandler();
     void* address =
-        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        mmap(nullptr, length, kMappingProtection, MAP_SHARED, fd, 0);
     if (address == MAP_FAILED) {
       failure = errno;
     } else {
@@ -127,6 +138,10 @@ bool SharedMemorySegment::OpenWithFlags(int flags, uint16_t mode, int* error) {
     *error = failure;
   }
   return false;
+}
+
+bool SharedMemorySegment::MarkShrunk() {
+  return !shrunk.exchange(true);
 }
 
 std::unique_ptr<SharedMemorySegment> OpenSharedMemorySegment(

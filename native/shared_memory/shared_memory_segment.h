@@ -5,6 +5,9 @@
 
 #include <stdint.h>
 
+#include <sys/mman.h>
+
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -17,14 +20,17 @@ struct HeaderAndPayload {
   uint8_t* payload = nullptr;
 };
 
-// A segment is made not open. Open() or Create() make it open and mapped;
-// Close() makes it not open again (and may be followed by another Open());
+// A segment is made not open. Open() or Create() make it open and mapped
+// (and refuse while it is open); Close() makes it not open again (and may be
+// followed by another Open());
 // destroying it closes it. Not thread-safe: readers on several threads share
 // one only through GetData(), which stays valid while they hold a reference.
 class SharedMemorySegment {
  public:
   static constexpr int32_t kNoDescriptor = -1;
   static constexpr int32_t kHeaderSize = 16;
+  // How the object is mapped: shared, readable and writable.
+  static constexpr int kMappingProtection = PROT_READ | PROT_WRITE;
 
   SharedMemorySegment(std::string name, int32_t size, bool unlink_on_close);
   SharedMemorySegment(const SharedMemorySegment&) = delete;
@@ -57,10 +63,17 @@ class SharedMemorySegment {
 
   // shm_open (flags without O_CLOEXEC, which shm_open always implies),
   // ftruncate when O_CREAT is given, a check that the object holds the size,
-  // then mmap. On failure closes what it
+  // then mmap; the first mapping of the process installs the SIGBUS handler
+  // of mapping_read_guard.h, which reads guarded by MappingReadGuard rely on
+  // when a writer shrinks the object later. On failure closes what it
   // opened, stores the failing call's errno through a non-null `error` and
-  // returns false.
+  // returns false. A segment that is already open is refused with EBUSY and
+  // stays open as it was; Close() first to open it again.
   bool OpenWithFlags(int flags, uint16_t mode, int* error);
+
+  // True on the first call only: whoever saw the object shrunk under a read
+  // reports it, once for the segment. Any thread.
+  bool MarkShrunk();
 
  private:
   int32_t fd = kNoDescriptor;
@@ -68,6 +81,7 @@ class SharedMemorySegment {
   int32_t size;
   uint8_t* mapping = nullptr;
   bool unlink_on_close;
+  std::atomic<bool> shrunk{false};
 };
 
 // A segment of `name` opened (not created) and mapped, or null; on failure

@@ -1,7 +1,9 @@
 #include "native/shared_memory/shared_memory_segment.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <vector>
 
@@ -99,6 +101,64 @@ TEST(SharedMemorySegmentTest, CloseUnlinksOnlyWhenAskedAndAllowsReopening) {
   ASSERT_TRUE(remove.Open(nullptr));
   remove.Close();
   EXPECT_FALSE(ShmObjectExists(object.name()));
+}
+
+size_t OpenDescriptorCount() {
+  size_t count = 0;
+  DIR* directory = opendir("/proc/self/fd");
+  while (directory && readdir(directory)) {
+    ++count;
+  }
+  if (directory) {
+    closedir(directory);
+  }
+  return count;
+}
+
+TEST(SharedMemorySegmentTest, OpeningAnOpenSegmentIsRefusedAndKeepsIt) {
+  using Operation = bool (SharedMemorySegment::*)(int*);
+  const struct {
+    const char* what;
+    Operation first;
+    Operation second;
+    // The object's name goes before the second call, which would then fail.
+    bool unlink_between;
+  } kCases[] = {
+      {"open, open", &SharedMemorySegment::Open, &SharedMemorySegment::Open,
+       false},
+      {"open, create", &SharedMemorySegment::Open, &SharedMemorySegment::Create,
+       false},
+      {"create, open", &SharedMemorySegment::Create, &SharedMemorySegment::Open,
+       false},
+      {"create, create", &SharedMemorySegment::Create,
+       &SharedMemorySegment::Create, false},
+      {"open, failing open", &SharedMemorySegment::Open,
+       &SharedMemorySegment::Open, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScopedShmObject object("reopen", CountingBytes(4096));
+    ASSERT_TRUE(object.created());
+    const size_t descriptors_before = OpenDescriptorCount();
+    {
+      SharedMemorySegment segment(object.name(), object.size(), true);
+      ASSERT_TRUE((segment.*c.first)(nullptr));
+      uint8_t* const mapping = segment.GetData();
+      if (c.unlink_between) {
+        ASSERT_EQ(0, shm_unlink(object.c_name()));
+      }
+      int error = 0;
+      EXPECT_FALSE((segment.*c.second)(&error));
+      EXPECT_EQ(EBUSY, error);
+      // The segment stays open as it was, with its one descriptor.
+      ASSERT_EQ(mapping, segment.GetData());
+      EXPECT_EQ(object.bytes()[4095], segment.GetData()[4095]);
+      EXPECT_EQ(descriptors_before + 1, OpenDescriptorCount());
+      EXPECT_EQ(!c.unlink_between, ShmObjectExists(object.name()));
+    }
+    EXPECT_EQ(descriptors_before, OpenDescriptorCount());
+    EXPECT_FALSE(ShmObjectExists(object.name()));
+  }
 }
 
 TEST(SharedMemorySegmentTest, DestructorUnmapsClosesAndUnlinks) {

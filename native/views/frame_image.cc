@@ -25,8 +25,11 @@ void ReturnFrameBuffer(void* info, const void* data, size_t size) {
 }  // namespace
 
 bool FrameFits(int32_t width, int32_t height, int32_t size) {
+  // Compared in whole pixels: width x height is below 2^62 for any two
+  // int32 sides, so nothing here can overflow, while the product with the
+  // 4 bytes of a pixel could pass 2^63.
   return width > 0 && height > 0 &&
-         int64_t{width} * height * kBytesPerPixel <= int64_t{size};
+         int64_t{width} * int64_t{height} <= int64_t{size} / kBytesPerPixel;
 }
 
 ScopedTypeRef<NSImage*> CreateFrameImage(FrameBufferPool& pool,

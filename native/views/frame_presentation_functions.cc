@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "native/io_surface_service/reported_rights.h"
+#include "native/shared_memory/mapping_read_guard.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/toolkit.h"
 #include "native/views/frame_contents.h"
@@ -13,7 +15,6 @@
 #include "platform/dispatch/dispatch.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/io_surface/io_surface.h"
-#include "platform/mach/mach_port.h"
 
 void set_ns_view_surface(int64_t view_id,
                          int64_t mach_port,
@@ -43,8 +44,9 @@ void set_ns_view_surface(int64_t view_id,
     if (LayerHostHolder* holder = FindLayerHostHolder(view_id)) {
       holder->RemoveLayerHost();
     }
-    // The layer holds the surface now; the right that named it is used up.
-    mach_port_deallocate(mach_task_self_, port);
+    // The layer holds the surface now; the right that named it is used up,
+    // which the record of reported rights learns with the release.
+    ReportedRights::Get()->Use(port);
   });
 }
 
@@ -75,6 +77,7 @@ void update_surface(int64_t view_id,
     return;
   }
   ScopedDisabledActionsTransaction transaction;
+  MappingReadGuard guard(*segment);
   ScopedTypeRef<NSImage*> image =
       CreateFrameImage(view->frame_buffers(), segment->GetData(),
                        segment->GetSize(), width, height);

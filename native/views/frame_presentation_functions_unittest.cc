@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "gtest/gtest.h"
 #include "native/shared_memory/shared_memory_manager.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
+#include "native/shared_memory/testing/shrinking_writer.h"
 #include "native/toolkit.h"
 #include "native/views/testing/views_test.h"
 #include "platform/appkit/ns_color.h"
@@ -32,6 +34,14 @@
 #include "platform/testing/surfaces.h"
 #include "platform/testing/transactions.h"
 #include "platform/testing/trees.h"
+
+using native_testing::kShrinkCases;
+
+using native_testing::FirstWrongByteOfShrunkCopy;
+using native_testing::ShrinkableFrame;
+using native_testing::ShrinkCase;
+using native_testing::ShrinkOnTouch;
+using native_testing::ShrinkShmObject;
 
 using base_testing::WaitUntil;
 using native_testing::CountingBytes;
@@ -316,6 +326,48 @@ TEST_F(FramePresentationTest, ImageShowsTheFrameOfAWholeSegmentCopy) {
   EXPECT_EQ(4u, transactions[0].layer_changes);
 }
 
+TEST_F(FramePresentationTest,
+       AWriterThatShrinksTheObjectLeavesAnIncompleteImage) {
+  constexpr int32_t kSize = ShrinkableFrame::kSize;
+  for (const ShrinkCase& shrink : kShrinkCases) {
+    SCOPED_TRACE(shrink.what);
+    ShrinkableFrame frame("shrink-surface");
+    ASSERT_TRUE(frame.created());
+    const int64_t memory_id = open_memory(frame.object().c_name(), kSize);
+    ASSERT_NE(0, memory_id);
+    std::optional<ShrinkOnTouch> writer;
+    if (shrink.during) {
+      writer.emplace(
+          frame.object().name(),
+          SharedMemoryManager::Get()->GetMemory(memory_id)->GetData(), kSize,
+          ShrinkableFrame::kTrigger, shrink.new_size);
+      if (!writer->armed()) {
+        GTEST_SKIP() << "no userfaultfd to shrink the object during a read";
+      }
+    } else {
+      ASSERT_TRUE(ShrinkShmObject(frame.object().name(), shrink.new_size));
+    }
+
+    update_surface(view_id_, ShrinkableFrame::kWidth, ShrinkableFrame::kHeight,
+                   memory_id, false, 1.0f);
+    EXPECT_TRUE(!writer || writer->shrunk());
+    ASSERT_TRUE(ShownImage());
+    std::vector<uint8_t> shown = ProviderBytes(CGImageOf(ShownImage()));
+    ASSERT_EQ(size_t{kSize}, shown.size());
+    EXPECT_EQ(std::nullopt, frame.FirstWrongByte(shown.data(), shrink));
+
+    // The next frame from the same segment: what is left, then zeros.
+    update_surface(view_id_, ShrinkableFrame::kWidth, ShrinkableFrame::kHeight,
+                   memory_id, false, 1.0f);
+    shown = ProviderBytes(CGImageOf(ShownImage()));
+    EXPECT_EQ(std::nullopt,
+              FirstWrongByteOfShrunkCopy(shown.data(), frame.bytes(),
+                                         shrink.new_size, shrink.new_size));
+    close_memory(memory_id);
+    EXPECT_FALSE(ShmObjectExists(frame.object().name()));
+  }
+}
+
 TEST_F(FramePresentationTest, ImageKeepsTheFrameAfterWritesAndClose) {
   const std::vector<uint8_t> bytes = CountingBytes(6 * 5 * 4);
   const int64_t memory_id = OpenSegment(bytes);
@@ -426,6 +478,11 @@ TEST_F(FramePresentationTest, FrameThatCannotBeShownChangesNothing) {
       {"negative height and width", view_id_, -8, -8, memory_id},
       // 65536 x 65536 x 4 is 0 in 32-bit arithmetic.
       {"a size that wraps around", view_id_, 65536, 65536, memory_id},
+      // Their product with 4 does not fit in 64 bits.
+      {"the largest sides", view_id_, INT32_MAX, INT32_MAX, memory_id},
+      {"the largest width", view_id_, INT32_MAX, 8, memory_id},
+      {"the largest height", view_id_, 8, INT32_MAX, memory_id},
+      {"the smallest sides", view_id_, INT32_MIN, INT32_MIN, memory_id},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

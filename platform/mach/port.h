@@ -23,6 +23,10 @@ typedef integer_t mach_port_delta_t;
 #define MACH_PORT_DEAD ((mach_port_name_t)~0)
 #define MACH_PORT_VALID(name) \
   (((name) != MACH_PORT_NULL) && ((name) != MACH_PORT_DEAD))
+// A name's slot in the name table, and its generation, which changes each
+// time the slot is reused.
+#define MACH_PORT_INDEX(name) ((name) >> 8)
+#define MACH_PORT_GEN(name) (((name)&0xff) << 24)
 
 #define MACH_PORT_RIGHT_SEND ((mach_port_right_t)0)
 #define MACH_PORT_RIGHT_RECEIVE ((mach_port_right_t)1)

@@ -185,12 +185,16 @@ std::vector<ListenerRecord*> ListenerJournal::ForKey(int64_t key) const {
 }
 
 void ListenerJournal::CheckNoLockHeld(int64_t key, TestListener* listener) {
+  // Each call locks a mutex that the hook's caller might hold, and a Mutex
+  // locked again by its holder ends the process at once. The listener's own
+  // comes first: with it held, waiting for the registry's could deadlock
+  // with a thread that holds the registry's and waits for the listener's.
+  if (listener) {
+    listener->IsStopped();
+  }
   if (TestRegistry* registry = registry_.load()) {
     // Takes the registry's mutex and that of the key's installed listener.
     registry->Find(key);
-  }
-  if (listener) {
-    listener->IsStopped();
   }
 }
 

@@ -147,9 +147,9 @@ using TestRegistry = EventListenerRegistry<TestListener>;
 
 // Makes TestListeners and keeps their records. When it knows the registry,
 // every listener hook (the factory, Start, Stop, ReleaseSubscriber, the
-// destructor) calls into that registry and into its own listener, which
-// self-deadlocks (or, under ThreadSanitizer, reports a double lock) if any
-// of their mutexes were held around the hook.
+// destructor) calls into its own listener and into that registry, which
+// ends the process at once (a Mutex refuses a second lock by its holder) if
+// any of their mutexes were held around the hook.
 class ListenerJournal {
  public:
   explicit ListenerJournal(TestRegistry* registry = nullptr);

@@ -6,12 +6,22 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeFalse;
 
 import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.RandomAccessFile;
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.nio.MappedByteBuffer;
+import java.nio.channels.FileChannel;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -273,6 +283,146 @@ class SharedMemoryNativesTest {
       assertFalse(copier.isAlive());
       assertEquals(null, failure.get());
       assertFalse(segment.exists(), "the last copy's reference removed the name");
+    }
+  }
+
+  // --- A writer that shrinks its object under the library's mapping ----------------------------
+
+  // Keeps reads of a mapped buffer from being optimised away.
+  private static volatile int sink;
+
+  private static final int SHRINK_WIDTH = 256;
+  private static final int SHRINK_HEIGHT = 48;
+  private static final int SHRINK_PIXELS = SHRINK_WIDTH * SHRINK_HEIGHT;
+
+  /** Copies the whole frame of {@code id} with the native of the element type, as ints. */
+  private static int[] copyFrame(long id, boolean ints) {
+    if (ints) {
+      int[] pixels = untouchedInts(SHRINK_PIXELS);
+      ToolkitLibrary.updatePixelInts(id, 0, 0, SHRINK_WIDTH, SHRINK_HEIGHT, SHRINK_WIDTH, pixels);
+      return pixels;
+    }
+    byte[] bytes = untouchedBytes(4 * SHRINK_PIXELS);
+    ToolkitLibrary.updatePixelBytes(id, 0, 0, SHRINK_WIDTH, SHRINK_HEIGHT, SHRINK_WIDTH, bytes);
+    int[] pixels = new int[SHRINK_PIXELS];
+    ByteBuffer.wrap(bytes).order(ByteOrder.nativeOrder()).asIntBuffer().get(pixels);
+    return pixels;
+  }
+
+  /**
+   * The index of the first pixel of {@code pixels} that a copy from an object shrunk to {@code
+   * newSize} bytes must not hold, -1 for none: the frame's pixels before the new end, zero bytes
+   * from {@code zerosFrom} on, and either in between.
+   */
+  private static int firstWrongPixel(int[] pixels, int newSize, int zerosFrom) {
+    for (int i = 0; i < pixels.length; ++i) {
+      for (int b = 0; b < 4; ++b) {
+        // Byte b of the pixel in memory, which holds it in the machine's order.
+        int offset = 4 * i + b;
+        int shift = 8 * (ByteOrder.nativeOrder() == ByteOrder.LITTLE_ENDIAN ? b : 3 - b);
+        int actual = (pixels[i] >>> shift) & 0xff;
+        int expected = (TestSegment.pixelValue(i) >>> shift) & 0xff;
+        boolean right =
+            offset < newSize
+                ? actual == expected
+                : offset < zerosFrom ? actual == expected || actual == 0 : actual == 0;
+        if (!right) {
+          return i;
+        }
+      }
+    }
+    return -1;
+  }
+
+  static Stream<Arguments> shrinks() {
+    return Stream.of(
+        Arguments.of("updatePixelInts, to 0", true, 0),
+        Arguments.of("updatePixelInts, inside a row", true, 5 * 1024 + 302),
+        Arguments.of("updatePixelBytes, to 0", false, 0),
+        Arguments.of("updatePixelBytes, inside a row", false, 5 * 1024 + 302));
+  }
+
+  @ParameterizedTest(name = "{0}")
+  @MethodSource("shrinks")
+  void aCopyFromAShrunkObjectReadsZerosPastItsEnd(String label, boolean ints, int newSize) {
+    try (TestSegment segment = TestSegment.withPixels(SHRINK_PIXELS)) {
+      long id = ToolkitLibrary.openMemory(segment.nameText, segment.size);
+      assertNotEquals(0, id);
+      segment.shrink(newSize);
+      assertEquals(-1, firstWrongPixel(copyFrame(id, ints), newSize, newSize));
+      // The segment stays usable: what is left, then zeros again.
+      assertEquals(-1, firstWrongPixel(copyFrame(id, ints), newSize, newSize));
+      ToolkitLibrary.closeMemory(id);
+      assertFalse(segment.exists());
+    }
+  }
+
+  @ParameterizedTest(name = "{0}")
+  @MethodSource("shrinks")
+  void copiesOnAnotherThreadWhileTheObjectShrinks(String label, boolean ints, int newSize)
+      throws Exception {
+    try (TestSegment segment = TestSegment.withPixels(SHRINK_PIXELS)) {
+      long id = ToolkitLibrary.openMemory(segment.nameText, segment.size);
+      CountDownLatch copying = new CountDownLatch(1);
+      AtomicBoolean shrunk = new AtomicBoolean();
+      AtomicReference<String> failure = new AtomicReference<>();
+      Thread copier =
+          new Thread(
+              () -> {
+                // A copy that starts after the shrink reads zeros past the end; one that runs
+                // across it may have read any byte there before.
+                for (int after = 0; after < 3; ) {
+                  boolean started = shrunk.get();
+                  int zerosFrom = started ? newSize : 4 * SHRINK_PIXELS;
+                  int wrong = firstWrongPixel(copyFrame(id, ints), newSize, zerosFrom);
+                  if (wrong != -1) {
+                    failure.set("pixel " + wrong);
+                    return;
+                  }
+                  copying.countDown();
+                  after += started ? 1 : 0;
+                }
+              });
+      copier.start();
+      assertTrue(copying.await(20, TimeUnit.SECONDS));
+      segment.shrink(newSize);
+      shrunk.set(true);
+      copier.join();
+      assertEquals(null, failure.get());
+      ToolkitLibrary.closeMemory(id);
+      assertFalse(segment.exists());
+    }
+  }
+
+  @Test
+  void aFaultInAMappedBufferOfJavaStillBecomesTheVmsError() throws IOException {
+    // Set where a sanitizer's signal dispatch stands between libjsig and the VM (the build says
+    // where); the same build's runs without libjsig still try it.
+    assumeFalse(Boolean.getBoolean("toolkit.vmSignalChainBroken"));
+    try (TestSegment segment = TestSegment.withPixels(SHRINK_PIXELS)) {
+      // With a segment open, the library's SIGBUS handler is in place.
+      long id = ToolkitLibrary.openMemory(segment.nameText, segment.size);
+      Path file = Files.createTempFile("toolkit-mapped", ".bin");
+      try (RandomAccessFile access = new RandomAccessFile(file.toFile(), "rw");
+          FileChannel channel = access.getChannel()) {
+        access.setLength(8192);
+        MappedByteBuffer buffer = channel.map(FileChannel.MapMode.READ_ONLY, 0, 8192);
+        access.setLength(0);
+        // The VM raises the error at its next check after the fault, not necessarily at the
+        // read itself: the reads go on until it arrives.
+        assertThrows(
+            InternalError.class,
+            () -> {
+              for (int i = 0; i < Integer.MAX_VALUE; ++i) {
+                sink += buffer.get(4096 + (i & 1023));
+              }
+            });
+      } finally {
+        Files.delete(file);
+      }
+      // And the process goes on, copying as before.
+      assertEquals(-1, firstWrongPixel(copyFrame(id, true), segment.size, segment.size));
+      ToolkitLibrary.closeMemory(id);
     }
   }
 }

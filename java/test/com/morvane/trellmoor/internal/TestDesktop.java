@@ -32,6 +32,12 @@ final class TestDesktop {
   static native void removeSharedMemory(byte[] name);
 
   /**
+   * Cuts the object to {@code size} bytes, as a writer that shrinks its segment would; false when
+   * it cannot.
+   */
+  static native boolean shrinkSharedMemory(byte[] name, int size);
+
+  /**
    * Calls libtoolkit.so's JNI_OnLoad again, with this VM or with a null VM, and returns its
    * result; libtoolkit.so must be loaded.
    */

@@ -58,6 +58,13 @@ final class TestSegment implements AutoCloseable {
     return buffer.array();
   }
 
+  /** Cuts the object to {@code newSize} bytes under the library's mapping. */
+  void shrink(int newSize) {
+    if (!TestDesktop.shrinkSharedMemory(name, newSize)) {
+      throw new IllegalStateException("cannot shrink shared memory " + nameText);
+    }
+  }
+
   boolean exists() {
     return TestDesktop.sharedMemoryExists(name);
   }
