@@ -67,6 +67,18 @@ const char* const kExpectedExports[] = {
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updateSurface",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_createIoSurfaceService",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_deleteIoSurfaceService",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getPrimaryDisplayId",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getDisplayIdForWindow",
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "getDisplayIdForWindowAndScale"),
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+    "getScaleFactorForDisplay",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+    "showTextReplacementMenu",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_endImeComposition",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getCurrentProcessId",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getApplicationGroups",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_isInAppleSandbox",
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
