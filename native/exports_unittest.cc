@@ -38,6 +38,13 @@ const char* const kExpectedExports[] = {
     // Key events.
     "add_event_listener",
     "remove_event_listener",
+    // Accessibility.
+    "add_accessibility_node",
+    "remove_accessibility_node",
+    "activate_accessibility_node",
+    "deactivate_accessibility_node",
+    "get_accessibility_node",
+    "post_accessibility_announcement",
     // Text correction.
     "show_text_completion_menu",
     // Display, window and sandbox queries, string records.

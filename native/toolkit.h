@@ -287,6 +287,56 @@ TOOLKIT_EXPORT void free_string(NativeString* record);
 TOOLKIT_EXPORT NativeWideString new_wstring(const wchar_t* src, int32_t length);
 TOOLKIT_EXPORT void free_wstring(NativeWideString* record);
 
+// --- Accessibility -----------------------------------------------------------
+//
+// Joins the engine's accessibility trees, which live in other processes, to
+// the accessibility trees of the application's windows. A registration is
+// named by the handle (address) of the NSView given to add_accessibility_node;
+// the other three changes take that handle. Work marked "main" is posted to
+// the main queue and runs later on the main thread, in the order of the
+// calls; the caller never waits for it.
+
+// Copies the remote token of process `pid` (`count` integers, each carrying
+// one byte in its low 8 bits; none for a count of 0 or less) before it
+// returns, so the caller may reuse `token` at once, and retains `view` (an
+// NSView or null) until the work has run. Main: when the view is in a
+// window, lets `pid`'s tree reach this process and makes a remote element
+// of the token (never released, as its tree may be reached until the process
+// ends); the window's first registration makes it the window's remote
+// element, a later one its dialog element. Nothing for a view in no window.
+TOOLKIT_EXPORT void add_accessibility_node(const int32_t* token,
+                                           int32_t count,
+                                           int32_t pid,
+                                           NSView* view);
+
+// Main: through the view handle of the window's first registration, clears
+// the dialog element when there is one, else removes the registration.
+// Nothing for any other value.
+TOOLKIT_EXPORT void remove_accessibility_node(int64_t view_id);
+
+// Main: while active, the window reports its dialog element (else its remote
+// element) as its focused accessibility element. Through the view handle of
+// the first registration; nothing for any other value.
+TOOLKIT_EXPORT void activate_accessibility_node(int64_t view_id);
+TOOLKIT_EXPORT void deactivate_accessibility_node(int64_t view_id);
+
+// The remote token of the native view `handle` names, for the engine to
+// reach this process's tree: the view itself for a view id of
+// create_ns_view, else the window of the NSView at address `handle`. Stores
+// the token's length (its low 32 bits) in `*length` and returns its bytes,
+// valid until the autorelease pool current on the calling thread drains.
+// Null, with `*length` untouched, for a view in no window (or a null
+// handle). Runs on the caller's thread.
+TOOLKIT_EXPORT const uint8_t* get_accessibility_node(int64_t handle,
+                                                     uint32_t* length);
+
+// Asks assistive applications to announce `text` (UTF-8; an invalid sequence
+// is read as U+FFFD) at high priority, for the window of `view` (an NSView
+// or null; nil when it has no window). Nothing for a null text. Runs on the
+// caller's thread.
+TOOLKIT_EXPORT void post_accessibility_announcement(NSView* view,
+                                                    const char* text);
+
 }  // extern "C"
 
 #endif  // NATIVE_TOOLKIT_H_

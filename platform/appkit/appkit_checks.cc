@@ -8,6 +8,7 @@ namespace {
 
 std::atomic<size_t> g_view_changes_off_main_thread{0};
 std::atomic<size_t> g_view_deallocations_off_main_thread{0};
+std::atomic<size_t> g_accessibility_calls_off_main_thread{0};
 
 }  // namespace
 
@@ -29,4 +30,14 @@ void CheckViewDeallocationThread() {
 
 size_t ViewDeallocationsOffMainThreadCount() {
   return g_view_deallocations_off_main_thread.load();
+}
+
+void CheckAccessibilityThread() {
+  if (pthread_main_np() != 1) {
+    g_accessibility_calls_off_main_thread.fetch_add(1);
+  }
+}
+
+size_t AccessibilityCallsOffMainThreadCount() {
+  return g_accessibility_calls_off_main_thread.load();
 }

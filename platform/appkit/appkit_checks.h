@@ -17,4 +17,11 @@ void CheckViewDeallocationThread();
 
 size_t ViewDeallocationsOffMainThreadCount();
 
+// Counts the call when it is not made on the main thread: an accessibility
+// message to a window (AppKit sends them there, and the system's replaced
+// window methods expect it), or the registration of a remote element.
+void CheckAccessibilityThread();
+
+size_t AccessibilityCallsOffMainThreadCount();
+
 #endif  // PLATFORM_APPKIT_APPKIT_CHECKS_H_

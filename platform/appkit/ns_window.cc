@@ -7,18 +7,96 @@
 #include <utility>
 
 #include "platform/appkit/appkit_checks.h"
+#include "platform/appkit/ns_accessibility.h"
 #include "platform/appkit/ns_screen_internal.h"
 #include "platform/foundation/tree_children.h"
+#include "platform/objc/message.h"
 
 namespace {
 
 std::atomic<NSInteger> g_last_window_number{0};
+
+// The class "NSWindow"'s accessibility methods.
+id WindowAttributeValue(id self, SEL selector, NSString* attribute) {
+  auto* window = static_cast<NSWindow*>(self);
+  if (!attribute) {
+    return nullptr;
+  }
+  if (attribute->isEqualToString(NSAccessibilityRoleAttribute)) {
+    return NSAccessibilityWindowRole;
+  }
+  if (attribute->isEqualToString(NSAccessibilityChildrenAttribute)) {
+    return window->OwnAccessibilityChildren();
+  }
+  return nullptr;
+}
+
+id WindowFocusedUIElement(id self, SEL selector) {
+  return static_cast<NSWindow*>(self)->OwnAccessibilityFocusedUIElement();
+}
 
 }  // namespace
 
 Mutex NSWindow::mutex_;
 
 NSWindow::NSWindow() : window_number_(g_last_window_number.fetch_add(1) + 1) {}
+
+NSWindow::NSWindow(NSInteger window_number) : window_number_(window_number) {}
+
+Class NSWindow::class_object() {
+  static Class cls = [] {
+    Class window = objc_allocateClassPair(NSObjectRootClass(), "NSWindow", 0);
+    class_addMethod(window, AccessibilityAttributeValueSelector(),
+                    reinterpret_cast<IMP>(&WindowAttributeValue), "@24@0:8@16");
+    class_addMethod(window, AccessibilityFocusedUIElementSelector(),
+                    reinterpret_cast<IMP>(&WindowFocusedUIElement), "@16@0:8");
+    objc_registerClassPair(window);
+    return window;
+  }();
+  return cls;
+}
+
+Class NSWindow::RuntimeClass() const {
+  return class_object();
+}
+
+NSObject* NSWindow::accessibilityAttributeValue(NSString* attribute) {
+  CheckAccessibilityThread();
+  return objc_msgSend<id>(this, AccessibilityAttributeValueSelector(),
+                          attribute);
+}
+
+NSObject* NSWindow::accessibilityFocusedUIElement() {
+  CheckAccessibilityThread();
+  return objc_msgSend<id>(this, AccessibilityFocusedUIElementSelector());
+}
+
+void NSWindow::setAccessibilityChildren(NSArray* children) {
+  ScopedTypeRef<NSArray*> reference(children, OwnershipPolicy::kRetain);
+  MutexLock lock(&mutex_);
+  std::swap(accessibility_children_, reference);
+}
+
+void NSWindow::setAccessibilityFocusedUIElement(NSObject* element) {
+  ScopedTypeRef<NSObject*> reference(element, OwnershipPolicy::kRetain);
+  MutexLock lock(&mutex_);
+  std::swap(accessibility_focused_element_, reference);
+}
+
+NSArray* NSWindow::OwnAccessibilityChildren() const {
+  ScopedTypeRef<NSArray*> children;
+  {
+    MutexLock lock(&mutex_);
+    children = accessibility_children_;
+  }
+  return children ? children->arrayByAddingObjectsFromArray(nullptr)
+                  : NSArray::arrayWithObjects(nullptr, 0);
+}
+
+NSObject* NSWindow::OwnAccessibilityFocusedUIElement() const {
+  MutexLock lock(&mutex_);
+  return accessibility_focused_element_.get();
+}
 
 NSWindow::~NSWindow() {
   // Children and the content view are released after the unlock.

@@ -15,6 +15,9 @@
 #include "platform/foundation/ns_geometry.h"
 #include "platform/foundation/ns_object.h"
 #include "platform/foundation/scoped_typeref.h"
+#include "platform/objc/runtime.h"
+
+class NSString;
 
 using NSWindowStyleMask = NSUInteger;
 inline constexpr NSWindowStyleMask NSWindowStyleMaskBorderless = 0;
@@ -37,9 +40,29 @@ enum NSWindowOrderingMode : NSInteger {
 // A window retains its content view and its child windows; a child does not
 // retain its parent. The window's content view, and so its view tree, is
 // released with the window, which therefore belongs on the main thread too.
+//
+// Accessibility: a window answers accessibilityAttributeValue: and
+// accessibilityFocusedUIElement through the object runtime, with the
+// implementations of its class (NSWindow::class_object() unless
+// object_setClass gave it a subclass), so that replacing a method of a
+// window class changes how its windows answer. The class "NSWindow" itself
+// answers "AXRole" with "AXWindow", "AXChildren" with the window's own
+// accessibility children (an array, empty unless the desktop set some), any
+// other attribute with nil, and the focused element with the one the desktop
+// set (nil by default). AppKit sends these messages on the main thread; the
+// stand-in counts those sent elsewhere
+// (platform_testing::AccessibilityCallsOffMainThread).
 class NSWindow : public NSObject {
  public:
   NSWindow();
+  // The desktop's: a window with the number `window_number` (which other
+  // windows may have too; the platform gives -1 to a window that has no
+  // window device).
+  explicit NSWindow(NSInteger window_number);
+
+  // [NSWindow class]: the runtime class of windows, registered on first use
+  // with the two accessibility methods; never changes.
+  static Class class_object();
 
   // The stand-in draws no frame around the content, so the window's frame is
   // `content_rect` (in screen coordinates) whatever the style. Gives the
@@ -81,8 +104,26 @@ class NSWindow : public NSObject {
   // Nothing when `child` is not a child of this window.
   void removeChildWindow(NSWindow* child);
 
+  // [window accessibilityAttributeValue:attribute]: sent through the
+  // window's class.
+  NSObject* accessibilityAttributeValue(NSString* attribute);
+  // [window accessibilityFocusedUIElement]: likewise.
+  NSObject* accessibilityFocusedUIElement();
+
+  // The desktop's (platform/testing/windows.h): the window's own
+  // accessibility children (`children` is retained; nil means none) and its
+  // focused element (retained; nil allowed), as the class "NSWindow" reports
+  // them.
+  void setAccessibilityChildren(NSArray* children);
+  void setAccessibilityFocusedUIElement(NSObject* element);
+  // What the class "NSWindow" answers: a new autoreleased array of the own
+  // children, and the focused element (valid while the window holds it).
+  NSArray* OwnAccessibilityChildren() const;
+  NSObject* OwnAccessibilityFocusedUIElement() const;
+
  protected:
   ~NSWindow() override;
+  Class RuntimeClass() const override;
 
  private:
   friend class NSView;
@@ -96,6 +137,8 @@ class NSWindow : public NSObject {
   ScopedTypeRef<NSView*> content_view_ GUARDED_BY(mutex_);
   NSWindow* parent_window_ GUARDED_BY(mutex_) = nullptr;
   std::vector<ScopedTypeRef<NSWindow*>> child_windows_ GUARDED_BY(mutex_);
+  ScopedTypeRef<NSArray*> accessibility_children_ GUARDED_BY(mutex_);
+  ScopedTypeRef<NSObject*> accessibility_focused_element_ GUARDED_BY(mutex_);
 };
 
 #endif  // PLATFORM_APPKIT_NS_WINDOW_H_

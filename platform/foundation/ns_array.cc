@@ -41,6 +41,34 @@ NSObject* NSArray::firstObject() const {
   return count() == 0 ? nullptr : objectAtIndex(0);
 }
 
+namespace {
+
+// Appends `array`'s elements to `elements`, retained, a batch at a time.
+void AppendElements(const NSArray* array,
+                    std::vector<ScopedTypeRef<NSObject*>>* elements) {
+  NSFastEnumerationState state;
+  NSObject* buffer[16];
+  while (NSUInteger batch =
+             array->countByEnumeratingWithState(&state, buffer, 16)) {
+    for (NSUInteger i = 0; i < batch; ++i) {
+      elements->emplace_back(state.itemsPtr[i], OwnershipPolicy::kRetain);
+    }
+  }
+}
+
+}  // namespace
+
+NSArray* NSArray::arrayByAddingObjectsFromArray(const NSArray* other) const {
+  std::vector<ScopedTypeRef<NSObject*>> elements;
+  AppendElements(this, &elements);
+  if (other) {
+    AppendElements(other, &elements);
+  }
+  NSArray* array = alloc<NSArray>(std::move(elements));
+  array->autorelease();
+  return array;
+}
+
 NSString* NSArray::componentsJoinedByString(const NSString* separator) const {
   std::u16string text;
   const NSUInteger separator_length = separator->length();

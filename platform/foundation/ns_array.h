@@ -44,6 +44,9 @@ class NSArray : public NSObject {
   virtual NSUInteger countByEnumeratingWithState(NSFastEnumerationState* state,
                                                  NSObject** buffer,
                                                  NSUInteger length) const;
+  // A new autoreleased array of this array's elements followed by those of
+  // `other` (none for nil).
+  NSArray* arrayByAddingObjectsFromArray(const NSArray* other) const;
 
   explicit NSArray(std::vector<ScopedTypeRef<NSObject*>> objects);
 

@@ -29,6 +29,34 @@ class NSArrayTest : public testing::Test {
   ScopedAutoreleasePool pool_;
 };
 
+TEST_F(NSArrayTest, AddingAnArrayAppendsItsElementsInOrder) {
+  NSObject* a[] = {NSNumber::numberWithInt(1), NSNumber::numberWithInt(2)};
+  NSObject* b[] = {NSNumber::numberWithInt(3)};
+  NSArray* first = NSArray::arrayWithObjects(a, 2);
+  NSArray* second = NSArray::arrayWithObjects(b, 1);
+
+  NSArray* joined = first->arrayByAddingObjectsFromArray(second);
+  ASSERT_EQ(3u, joined->count());
+  EXPECT_EQ(a[0], joined->objectAtIndex(0));
+  EXPECT_EQ(a[1], joined->objectAtIndex(1));
+  EXPECT_EQ(b[0], joined->objectAtIndex(2));
+  // Neither operand changes; the new array holds its own references.
+  EXPECT_EQ(2u, first->count());
+  EXPECT_EQ(1u, second->count());
+  EXPECT_EQ(3u, b[0]->retainCount());  // the pool's, `second`'s, `joined`'s
+
+  EXPECT_EQ(2u, first->arrayByAddingObjectsFromArray(nullptr)->count());
+  EXPECT_EQ(4u, first->arrayByAddingObjectsFromArray(first)->count());
+  // A mutable operand gives its elements at the time of the call.
+  NSMutableArray* growing = NSMutableArray::array();
+  growing->addObject(b[0]);
+  NSArray* snapshot = growing->arrayByAddingObjectsFromArray(first);
+  growing->addObject(a[0]);
+  ASSERT_EQ(3u, snapshot->count());
+  EXPECT_EQ(b[0], snapshot->objectAtIndex(0));
+  EXPECT_EQ(a[1], snapshot->objectAtIndex(2));
+}
+
 TEST_F(NSArrayTest, JoinsDescriptionsWithTheSeparator) {
   struct Case {
     const char* name;

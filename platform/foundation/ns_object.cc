@@ -8,6 +8,7 @@
 
 #include "platform/foundation/autorelease_pool_internal.h"
 #include "platform/foundation/ns_string.h"
+#include "platform/objc/runtime.h"
 
 NSObject::~NSObject() = default;
 
@@ -58,6 +59,27 @@ NSUInteger NSObject::hash() const {
 
 void NSObject::MakeConstant() {
   constant_.store(true, std::memory_order_relaxed);
+}
+
+objc_class* NSObject::class_() const {
+  objc_class* cls = isa_.load(std::memory_order_acquire);
+  if (cls) {
+    return cls;
+  }
+  objc_class* initial = RuntimeClass();
+  // A concurrent object_setClass wins over the initial class.
+  if (isa_.compare_exchange_strong(cls, initial, std::memory_order_acq_rel)) {
+    return initial;
+  }
+  return cls;
+}
+
+bool NSObject::respondsToSelector(const objc_selector* selector) const {
+  return class_respondsToSelector(class_(), selector);
+}
+
+objc_class* NSObject::RuntimeClass() const {
+  return NSObjectRootClass();
 }
 
 NSString* NSObject::description() const {

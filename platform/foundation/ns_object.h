@@ -13,6 +13,10 @@ class NSString;
 using NSUInteger = unsigned long;
 using NSInteger = long;
 
+// The object runtime's types (platform/objc/runtime.h).
+class objc_class;
+struct objc_selector;
+
 // An object starts with one reference, owned by whoever made it (`alloc`, a
 // `Create` or `Copy` function, or `new`); `retain` adds one, `release` drops
 // one and deletes the object at zero, on the releasing thread. `autorelease`
@@ -57,9 +61,22 @@ class NSObject {
   // value in decimal).
   virtual NSString* description() const;
 
+  // [object class]: the object's class in the object runtime, through which
+  // messages sent with objc_msgSend find their implementation. It is the
+  // class that the object's C++ type names (RuntimeClass) until
+  // object_setClass gives it another.
+  objc_class* class_() const;
+  // Whether the object's class has a method for `selector`, own or
+  // inherited.
+  bool respondsToSelector(const objc_selector* selector) const;
+
  protected:
   NSObject() = default;
   virtual ~NSObject();
+
+  // The runtime class of objects of this C++ type: the root class "NSObject"
+  // unless a subclass names one of its own. Asked once, on first use.
+  virtual objc_class* RuntimeClass() const;
 
   // Makes the object a constant: retain and release no longer count, and it
   // is never deleted. For the platform's global constants and shared
@@ -67,8 +84,12 @@ class NSObject {
   void MakeConstant();
 
  private:
+  friend objc_class* object_setClass(NSObject* object, objc_class* cls);
+
   mutable std::atomic<NSUInteger> retain_count_{1};
   std::atomic<bool> constant_{false};
+  // Null until the class is first asked for or set.
+  mutable std::atomic<objc_class*> isa_{nullptr};
 };
 
 constexpr NSUInteger NSUIntegerMax = ~NSUInteger{0};

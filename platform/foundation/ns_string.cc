@@ -1,5 +1,6 @@
 #include "platform/foundation/ns_string.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -71,6 +72,34 @@ NSString* NSString::stringWithUTF8String(const char* bytes) {
   NSString* string = alloc<NSString>(std::move(*characters));
   string->autorelease();
   return string;
+}
+
+NSString* NSString::stringWithFormat(const NSString* format, ...) {
+  const std::string pattern = EncodeUtf8(format->characters_);
+  for (size_t i = 0; i + 1 < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      continue;
+    }
+    if (pattern[i + 1] == '@') {
+      fprintf(stderr, "platform: stringWithFormat: has no %%@ here\n");
+      abort();
+    }
+    if (pattern[i + 1] == '%') {
+      ++i;
+    }
+  }
+  va_list arguments;
+  va_start(arguments, format);
+  va_list measure;
+  va_copy(measure, arguments);
+  const int size = vsnprintf(nullptr, 0, pattern.c_str(), measure);
+  va_end(measure);
+  std::string text(size > 0 ? size : 0, '\0');
+  if (size > 0) {
+    vsnprintf(text.data(), text.size() + 1, pattern.c_str(), arguments);
+  }
+  va_end(arguments);
+  return stringWithUTF8String(text.c_str());
 }
 
 NSString* NSString::stringWithCharacters(const unichar* characters,

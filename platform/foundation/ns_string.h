@@ -28,6 +28,12 @@ class NSString : public NSObject {
   static NSString* stringWithCharacters(const unichar* characters,
                                         NSUInteger length);
 
+  // A new autoreleased string of `format` with the arguments, converted as
+  // printf converts them ("%ld" gives signed decimal text). Objects (%@) are
+  // not supported: a format with one aborts the process. nil when the result
+  // is not valid UTF-8.
+  static NSString* stringWithFormat(const NSString* format, ...);
+
   // The stand-in's form of a string literal (@"..." or CFSTR("...")): a
   // string that is never deallocated, for global constants. `utf8` must be
   // valid UTF-8.

@@ -1,5 +1,6 @@
 #include "platform/foundation/ns_string.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include "gtest/gtest.h"
@@ -77,6 +78,30 @@ TEST_F(NSStringTest, Utf8StringOutlivesTheCallersReference) {
   // The pool still holds the string, so the bytes are still there.
   EXPECT_STREQ("caf\xC3\xA9", bytes);
   objc_autoreleasePoolPop(pool);
+}
+
+TEST_F(NSStringTest, FormatsLongsAsSignedDecimalText) {
+  NSString* format = NSString::stringWithUTF8String("%ld");
+  struct Case {
+    long value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {-1, "-1"},
+      {140737488355328, "140737488355328"},
+      {LONG_MIN, "-9223372036854775808"},
+      {LONG_MAX, "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    NSString* string = NSString::stringWithFormat(format, c.value);
+    ASSERT_NE(nullptr, string);
+    EXPECT_STREQ(c.text, string->UTF8String());
+  }
+  EXPECT_STREQ("100% of 7",
+               NSString::stringWithFormat(
+                   NSString::stringWithUTF8String("100%% of %d"), 7)
+                   ->UTF8String());
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 
 namespace platform_testing {
 
-MainThreadRef<NSWindow*> NewWindow(NSRect frame) {
-  MainThreadRef<NSWindow*> window(NSObject::alloc<NSWindow>(),
-                                  OwnershipPolicy::kAssume);
+namespace {
+
+MainThreadRef<NSWindow*> InitWindow(NSWindow* allocated, NSRect frame) {
+  MainThreadRef<NSWindow*> window(allocated, OwnershipPolicy::kAssume);
   // The window's content view is made on the main thread, where view
   // changes belong.
   RunOnMainThread([&window, frame] {
@@ -16,6 +17,17 @@ MainThreadRef<NSWindow*> NewWindow(NSRect frame) {
                                 NSBackingStoreBuffered, false);
   });
   return window;
+}
+
+}  // namespace
+
+MainThreadRef<NSWindow*> NewWindow(NSRect frame) {
+  return InitWindow(NSObject::alloc<NSWindow>(), frame);
+}
+
+MainThreadRef<NSWindow*> NewWindowWithNumber(NSRect frame,
+                                             NSInteger window_number) {
+  return InitWindow(NSObject::alloc<NSWindow>(window_number), frame);
 }
 
 void OpenWindow(NSWindow* window) {

@@ -16,6 +16,10 @@ namespace platform_testing {
 // A new borderless window with `frame` (in screen coordinates) and an empty
 // content view, not yet open; the reference is dropped on the main thread.
 MainThreadRef<NSWindow*> NewWindow(NSRect frame);
+// Likewise, with the window number `window_number` (which other windows may
+// have too).
+MainThreadRef<NSWindow*> NewWindowWithNumber(NSRect frame,
+                                             NSInteger window_number);
 
 // Appends `window` (retained) to the application's windows; nothing when it
 // is open already. Any thread.

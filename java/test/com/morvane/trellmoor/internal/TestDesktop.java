@@ -93,4 +93,28 @@ final class TestDesktop {
 
   /** Whether a bootstrap service is published under the name that is exactly these bytes. */
   static native boolean bootstrapServiceExists(byte[] name);
+
+  // --- Screens, the correction indicator and text input ------------------------------------
+
+  /**
+   * Replaces the desktop's screens: screen i has display id {@code numbers[i]} (its low 32 bits)
+   * and backing scale {@code scales[i]}; they stand side by side and the first is the main one.
+   * An empty array leaves no screen.
+   */
+  static native void setScreens(long[] numbers, double[] scales);
+
+  /** The user accepts {@code text} in the correction indicator that is up; false when none is. */
+  static native boolean acceptCorrection(String text);
+
+  /** Waits until every block posted to a global queue so far has run; false on a timeout. */
+  static native boolean waitForGlobalQueue();
+
+  /** The texts of the last correction indicator shown: the primary text, then the alternatives. */
+  static native String[] shownCorrectionTexts();
+
+  /** A new view that takes text input, composing {@code markedText}; released with releaseView. */
+  static native long newTextInputView(String markedText);
+
+  /** The marked text of a view of newTextInputView. */
+  static native String markedText(long view);
 }
