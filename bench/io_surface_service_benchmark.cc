@@ -1,9 +1,8 @@
-// The round trip of message 1 (this thread as the peer → the service's
-// receive thread → the reply) against a round trip of the same 44 bytes over
-// a pair of plain Unix-domain datagram sockets with an echo thread, timed
-// alternately in one run (bench/paired_timing.h). The counter "time_ratio" is
-// the message's time over the plain round trip's (lower is better; target: at
-// most 1.5).
+// The IOSurface service's round trip of message 1, split where each cost
+// arises, each side by side with its baseline in one run
+// (bench/paired_timing.h): the service against a bare mach_msg exchange of
+// the same message through the stand-in, and that exchange against the
+// same bytes and descriptors on bare SOCK_SEQPACKET sockets.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +22,8 @@
 #include "platform/foundation/ns_number.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/io_surface/io_surface.h"
+#include "platform/mach/descriptor_passing.h"
+#include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
 
 namespace {
@@ -30,32 +31,96 @@ namespace {
 // As the engine's blocking receive of a reply.
 constexpr int kNoTimeout = -1;
 
-// Answers each datagram on one end of a socket pair with the same bytes,
-// until the other end closes.
-class EchoThread {
+// A bare service: a thread that receives message 1 on a port of its own
+// with mach_msg and answers it as the service does (the carried right's name
+// in the reply, sent without waiting to the send-once reply right), with
+// nothing else around it.
+class MachEchoThread {
  public:
-  EchoThread() {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) == 0) {
-      client_.reset(ends[0]);
-      server_.reset(ends[1]);
+  MachEchoThread() {
+    if (mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE, &port_) ==
+            KERN_SUCCESS &&
+        mach_port_insert_right(mach_task_self(), port_, port_,
+                               MACH_MSG_TYPE_MAKE_SEND) == KERN_SUCCESS) {
       thread_ = std::thread([this] { Echo(); });
     }
   }
-  ~EchoThread() {
+  ~MachEchoThread() {
     if (thread_.joinable()) {
-      shutdown(server_.get(), SHUT_RDWR);
+      // Destroying the receive right ends the blocked receive.
+      mach_port_mod_refs(mach_task_self(), port_, MACH_PORT_RIGHT_RECEIVE, -1);
+      thread_.join();
+      mach_port_deallocate(mach_task_self(), port_);
+    }
+  }
+
+  bool ok() const { return thread_.joinable(); }
+  // A send right to the echo's port, which the thread keeps.
+  mach_port_t port() const { return port_; }
+
+ private:
+  void Echo() {
+    struct {
+      IoSurfacePortMessage message;
+      mach_msg_trailer_t trailer;
+    } buffer;
+    IoSurfacePortMessage& message = buffer.message;
+    for (;;) {
+      buffer = {};
+      if (mach_msg(&message.header, MACH_RCV_MSG, 0, sizeof(buffer), port_,
+                   MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL) != MACH_MSG_SUCCESS) {
+        return;
+      }
+      message.port_name = message.descriptor.name;
+      message.header.msgh_local_port = MACH_PORT_NULL;
+      message.body.msgh_descriptor_count = 0;
+      message.descriptor.name = MACH_PORT_NULL;
+      mach_msg(&message.header, MACH_SEND_MSG | MACH_SEND_TIMEOUT,
+               message.header.msgh_size, 0, MACH_PORT_NULL, 0, MACH_PORT_NULL);
+    }
+  }
+
+  mach_port_t port_ = MACH_PORT_NULL;
+  std::thread thread_;
+};
+
+// The same exchange on bare SOCK_SEQPACKET sockets: the request's 44 bytes
+// go with two descriptors (the carried object, and the send end of the
+// client's reply socket); a thread receives them, answers 44 bytes on the
+// reply descriptor and closes both. What the stand-in's mach_msg is built
+// on, without the name table.
+class SeqpacketEchoThread {
+ public:
+  SeqpacketEchoThread() {
+    int requests[2], replies[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, requests) != 0) {
+      return;
+    }
+    request_client_.reset(requests[0]);
+    request_server_.reset(requests[1]);
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, replies) != 0) {
+      return;
+    }
+    reply_receiver_.reset(replies[0]);
+    reply_sender_.reset(replies[1]);
+    thread_ = std::thread([this] { Echo(); });
+  }
+  ~SeqpacketEchoThread() {
+    if (thread_.joinable()) {
+      shutdown(request_client_.get(), SHUT_RDWR);
       thread_.join();
     }
   }
 
-  bool ok() const { return client_.is_valid(); }
+  bool ok() const { return thread_.joinable(); }
 
-  // One round trip of `message`.
-  bool RoundTrip(IoSurfacePortMessage* message) {
-    return send(client_.get(), message, sizeof(*message), 0) ==
-               sizeof(*message) &&
-           recv(client_.get(), message, sizeof(*message), 0) ==
+  // One round trip of `message` carrying `object`.
+  bool RoundTrip(IoSurfacePortMessage* message, int object) {
+    const int fds[] = {object, reply_sender_.get()};
+    return platform_mach::SendWithDescriptors(
+               request_client_.get(), message, sizeof(*message), fds, 2,
+               MSG_NOSIGNAL) == sizeof(*message) &&
+           recv(reply_receiver_.get(), message, sizeof(*message), 0) ==
                sizeof(*message);
   }
 
@@ -63,15 +128,37 @@ class EchoThread {
   void Echo() {
     IoSurfacePortMessage message;
     for (;;) {
-      ssize_t size = recv(server_.get(), &message, sizeof(message), 0);
-      if (size <= 0 || send(server_.get(), &message, size, 0) != size) {
+      struct iovec iov = {&message, sizeof(message)};
+      alignas(struct cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+      struct msghdr header = {};
+      header.msg_iov = &iov;
+      header.msg_iovlen = 1;
+      header.msg_control = control;
+      header.msg_controllen = sizeof(control);
+      const ssize_t size =
+          recvmsg(request_server_.get(), &header, MSG_CMSG_CLOEXEC);
+      if (size <= 0) {
         return;
+      }
+      ScopedFd fds[2];
+      size_t count = 0;
+      platform_mach::ForEachArrivedDescriptor(&header, [&](int fd) {
+        if (count < 2) {
+          fds[count++].reset(fd);
+        } else {
+          close(fd);
+        }
+      });
+      if (count == 2) {
+        send(fds[1].get(), &message, size, MSG_NOSIGNAL);
       }
     }
   }
 
-  ScopedFd client_;
-  ScopedFd server_;
+  ScopedFd request_client_;
+  ScopedFd request_server_;
+  ScopedFd reply_receiver_;
+  ScopedFd reply_sender_;
   std::thread thread_;
 };
 
@@ -85,52 +172,146 @@ ScopedTypeRef<IOSurfaceRef> NewSurface() {
       OwnershipPolicy::kAssume);
 }
 
-void BM_RegisterRoundTripVsDatagramRoundTrip(benchmark::State& state) {
+// The right that each message 1 carries: a send right to an IOSurface. In
+// this one process the receiver's copy joins the same name, so each round
+// trip leaves one more reference, which the receiver's owner then gives
+// back, as set_ns_view_surface would.
+class CarriedRight {
+ public:
+  CarriedRight() : surface_(NewSurface()) {
+    if (surface_) {
+      right_ = IOSurfaceCreateMachPort(surface_.get());
+    }
+  }
+  ~CarriedRight() {
+    if (MACH_PORT_VALID(right_)) {
+      mach_port_deallocate(mach_task_self(), right_);
+    }
+  }
+  bool ok() const { return MACH_PORT_VALID(right_); }
+  mach_port_t get() const { return right_; }
+  // The reference that a message moves away.
+  void AddReference() const {
+    mach_port_mod_refs(mach_task_self(), right_, MACH_PORT_RIGHT_SEND, 1);
+  }
+  // The reference that the receiver's copy added.
+  void GiveBack() const { mach_port_deallocate(mach_task_self(), right_); }
+
+ private:
+  ScopedTypeRef<IOSurfaceRef> surface_;
+  mach_port_t right_ = MACH_PORT_NULL;
+};
+
+// Message 1 to `echo`'s port, as the peer client builds it, and its reply.
+bool MachRoundTrip(const MachEchoThread& echo,
+                   mach_port_t reply_port,
+                   const CarriedRight& right) {
+  struct {
+    IoSurfacePortMessage message;
+    mach_msg_trailer_t trailer;
+  } buffer = {};
+  IoSurfacePortMessage& message = buffer.message;
+  message.header.msgh_bits =
+      MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) |
+      MACH_MSGH_BITS_COMPLEX;
+  message.header.msgh_size = sizeof(message);
+  message.header.msgh_remote_port = echo.port();
+  message.header.msgh_local_port = reply_port;
+  message.header.msgh_id = kIoSurfaceRegisterPortId;
+  message.body.msgh_descriptor_count = 1;
+  message.descriptor.name = right.get();
+  message.descriptor.disposition = MACH_MSG_TYPE_MOVE_SEND;
+  message.descriptor.type = MACH_MSG_PORT_DESCRIPTOR;
+  right.AddReference();
+  const bool ok =
+      mach_msg(&message.header, MACH_SEND_MSG | MACH_RCV_MSG, sizeof(message),
+               sizeof(buffer), reply_port, MACH_MSG_TIMEOUT_NONE,
+               MACH_PORT_NULL) == MACH_MSG_SUCCESS &&
+      message.port_name == right.get();
+  right.GiveBack();
+  return ok;
+}
+
+// The service's round trip of message 1 (this thread as the peer, the
+// service's receive thread, the reply) against the bare mach_msg round trip
+// of the same message: the counter "time_ratio" is the service's time over
+// the bare one's, what the service itself costs (target: at most 1.1).
+void BM_ServiceVsMachRoundTrip(benchmark::State& state) {
   const std::string service =
       "io-surface-service-benchmark." + std::to_string(getpid());
   create_io_surface_service(service.c_str());
   std::string error;
   std::unique_ptr<IoSurfacePeerClient> peer =
       IoSurfacePeerClient::Connect(service, &error);
-  ScopedTypeRef<IOSurfaceRef> surface = NewSurface();
-  EchoThread echo;
-  if (!peer || !surface || !echo.ok()) {
+  CarriedRight right;
+  MachEchoThread echo;
+  mach_port_t reply_port = MACH_PORT_NULL;
+  mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE, &reply_port);
+  if (!peer || !right.ok() || !echo.ok() || !MACH_PORT_VALID(reply_port)) {
     state.SkipWithError(("cannot set up: " + error).c_str());
     delete_io_surface_service(service.c_str());
     return;
   }
-  // The peer's right. In this one process the service's copy joins the same
-  // name, so each round trip leaves one more reference, which the service's
-  // owner then gives back, as set_ns_view_surface would.
-  const mach_port_t right = IOSurfaceCreateMachPort(surface.get());
 
   bool failed = false;
   auto register_port = [&] {
     IoSurfacePortMessage reply;
-    mach_port_mod_refs(mach_task_self(), right, MACH_PORT_RIGHT_SEND, 1);
-    failed |=
-        peer->Register(right, true, kNoTimeout, &reply) != MACH_MSG_SUCCESS ||
-        reply.port_name != right;
-    mach_port_deallocate(mach_task_self(), right);
+    right.AddReference();
+    failed |= peer->Register(right.get(), true, kNoTimeout, &reply) !=
+                  MACH_MSG_SUCCESS ||
+              reply.port_name != right.get();
+    right.GiveBack();
   };
-  auto datagram = [&] {
-    IoSurfacePortMessage message = {};
-    failed |= !echo.RoundTrip(&message);
-  };
-  const PairedSeconds seconds =
-      TimeAgainstBaseline(state, register_port, datagram);
+  auto bare = [&] { failed |= !MachRoundTrip(echo, reply_port, right); };
+  const PairedSeconds seconds = TimeAgainstBaseline(state, register_port, bare);
   if (failed) {
     state.SkipWithError("a round trip failed");
   }
   state.counters["time_ratio"] = seconds.measured / seconds.baseline;
-  state.counters["datagram_us"] =
+  state.counters["mach_msg_us"] =
       seconds.baseline * 1e6 / static_cast<double>(state.iterations());
-  mach_port_deallocate(mach_task_self(), right);
+  mach_port_mod_refs(mach_task_self(), reply_port, MACH_PORT_RIGHT_RECEIVE, -1);
   peer.reset();
   delete_io_surface_service(service.c_str());
 }
 
-BENCHMARK(BM_RegisterRoundTripVsDatagramRoundTrip)
+// The stand-in's mach_msg round trip of message 1 against the same exchange
+// on bare SOCK_SEQPACKET sockets with the same two descriptors: the counter
+// "time_ratio" is mach_msg's time over the sockets', what the stand-in's
+// name table and message handling cost (target: at most 1.25).
+void BM_MachVsSeqpacketRoundTrip(benchmark::State& state) {
+  CarriedRight right;
+  MachEchoThread echo;
+  SeqpacketEchoThread sockets;
+  mach_port_t reply_port = MACH_PORT_NULL;
+  mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE, &reply_port);
+  const ScopedFd object(platform_mach_copy_send_right_descriptor(right.get()));
+  if (!right.ok() || !echo.ok() || !sockets.ok() ||
+      !MACH_PORT_VALID(reply_port) || !object.is_valid()) {
+    state.SkipWithError("cannot set up");
+    return;
+  }
+
+  bool failed = false;
+  auto mach = [&] { failed |= !MachRoundTrip(echo, reply_port, right); };
+  auto seqpacket = [&] {
+    IoSurfacePortMessage message = {};
+    failed |= !sockets.RoundTrip(&message, object.get());
+  };
+  const PairedSeconds seconds = TimeAgainstBaseline(state, mach, seqpacket);
+  if (failed) {
+    state.SkipWithError("a round trip failed");
+  }
+  state.counters["time_ratio"] = seconds.measured / seconds.baseline;
+  state.counters["seqpacket_us"] =
+      seconds.baseline * 1e6 / static_cast<double>(state.iterations());
+  mach_port_mod_refs(mach_task_self(), reply_port, MACH_PORT_RIGHT_RECEIVE, -1);
+}
+
+BENCHMARK(BM_ServiceVsMachRoundTrip)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MachVsSeqpacketRoundTrip)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

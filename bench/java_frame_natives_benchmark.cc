@@ -47,11 +47,14 @@ JNIEnv* JavaEnv() {
   static JNIEnv* env = [] {
     std::string class_path = "-Djava.class.path=" TOOLKIT_JAR;
     std::string library_path = "-Djava.library.path=" TOOLKIT_LIBRARY_DIR;
+    // Never destroyed: a performance-data file would be left behind.
+    std::string no_perf_data = "-XX:-UsePerfData";
     JavaVMOption options[] = {{class_path.data(), nullptr},
-                              {library_path.data(), nullptr}};
+                              {library_path.data(), nullptr},
+                              {no_perf_data.data(), nullptr}};
     JavaVMInitArgs arguments{};
     arguments.version = JNI_VERSION_1_8;
-    arguments.nOptions = 2;
+    arguments.nOptions = 3;
     arguments.options = options;
     JavaVM* vm = nullptr;
     JNIEnv* made = nullptr;

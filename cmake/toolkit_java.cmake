@@ -68,6 +68,9 @@ function(toolkit_add_java_test name)
   if(library_path)
     list(APPEND command -Djava.library.path=${library_path})
   endif()
+  # No performance-data file in the temporary directory, which a run that
+  # is killed, or whose VM is never destroyed, would leave behind.
+  list(APPEND command -XX:-UsePerfData)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()

@@ -12,10 +12,13 @@ struct EmbeddedVm {
 EmbeddedVm& Vm() {
   static EmbeddedVm embedded = [] {
     EmbeddedVm made;
-    JavaVMOption options[] = {{const_cast<char*>("-Xcheck:jni"), nullptr}};
+    // The VM is never destroyed, so a performance-data file of its own
+    // would be left in the temporary directory.
+    JavaVMOption options[] = {{const_cast<char*>("-Xcheck:jni"), nullptr},
+                              {const_cast<char*>("-XX:-UsePerfData"), nullptr}};
     JavaVMInitArgs arguments{};
     arguments.version = JNI_VERSION_1_8;
-    arguments.nOptions = 1;
+    arguments.nOptions = 2;
     arguments.options = options;
     arguments.ignoreUnrecognized = JNI_FALSE;
     if (JNI_CreateJavaVM(&made.vm, reinterpret_cast<void**>(&made.env),

@@ -7,10 +7,11 @@
 
 namespace java_testing {
 
-// The process's Java VM, created with -Xcheck:jni by the first call on the
-// thread that makes it (which stays attached); null when it cannot be
-// created. A process can create one VM only, so it is never destroyed; each
-// test runs in a process of its own anyway.
+// The process's Java VM, created with -Xcheck:jni and without a
+// performance-data file by the first call on the thread that makes it (which
+// stays attached); null when it cannot be created. A process can create one VM
+// only, so it is never destroyed; each test runs in a process of its own
+// anyway.
 JavaVM* EmbeddedJavaVm();
 
 // The environment of the thread that created the VM (the first caller).

@@ -459,19 +459,20 @@ TEST_F(IoSurfaceServiceReplyTest, ReplyRightThatIsNoPortGivesOneSendFailure) {
 TEST_F(IoSurfaceServiceReplyTest, Message1TooShortForTheNameReleasesItsRight) {
   // A complex message 1 of 40 bytes: the descriptor, but no room for the
   // name in its reply.
-  const mach_port_t reply_port = platform_testing::NewReceiveRight();
+  const ScopedMachReceiveRight reply_port(platform_testing::NewReceiveRight());
   ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), carried_,
                                              MACH_PORT_RIGHT_SEND, 1));
-  mach_port_t service = MACH_PORT_NULL;
+  mach_port_t looked_up = MACH_PORT_NULL;
   ASSERT_EQ(BOOTSTRAP_SUCCESS,
-            bootstrap_look_up(bootstrap_port, name_.c_str(), &service));
+            bootstrap_look_up(bootstrap_port, name_.c_str(), &looked_up));
+  const ScopedMachSendRight service(looked_up);
   IoSurfacePortMessage message = {};
   message.header.msgh_bits =
       MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) |
       MACH_MSGH_BITS_COMPLEX;
   message.header.msgh_size = offsetof(IoSurfacePortMessage, port_name);
-  message.header.msgh_remote_port = service;
-  message.header.msgh_local_port = reply_port;
+  message.header.msgh_remote_port = service.get();
+  message.header.msgh_local_port = reply_port.get();
   message.header.msgh_id = kIoSurfaceRegisterPortId;
   message.body.msgh_descriptor_count = 1;
   message.descriptor.name = carried_;
@@ -486,18 +487,16 @@ TEST_F(IoSurfaceServiceReplyTest, Message1TooShortForTheNameReleasesItsRight) {
     IoSurfacePortMessage message;
     mach_msg_trailer_t trailer;
   } received = {};
-  ASSERT_EQ(
-      MACH_MSG_SUCCESS,
-      mach_msg(&received.message.header, MACH_RCV_MSG | MACH_RCV_TIMEOUT, 0,
-               sizeof(received), reply_port, kAnswerTimeoutMs, MACH_PORT_NULL));
+  ASSERT_EQ(MACH_MSG_SUCCESS,
+            mach_msg(&received.message.header, MACH_RCV_MSG | MACH_RCV_TIMEOUT,
+                     0, sizeof(received), reply_port.get(), kAnswerTimeoutMs,
+                     MACH_PORT_NULL));
   EXPECT_EQ(offsetof(IoSurfacePortMessage, port_name),
             received.message.header.msgh_size);
   // ... and the right that nobody can name is gone again.
   EXPECT_EQ(1u, SendRightReferences(carried_));
   EXPECT_EQ(0u, ReportedRights::Get()->CountForTesting(carried_));
   EXPECT_EQ("", Errors());
-  mach_port_deallocate(mach_task_self(), service);
-  platform_testing::Destroy(reply_port);
 }
 
 TEST_F(IoSurfaceServiceReplyTest, AReportedNameIsReleasedThroughAnyService) {
@@ -764,7 +763,7 @@ TEST_F(IoSurfaceServiceViewTest, AReferenceAViewUsedUpCannotBeReleasedAgain) {
       ASSERT_EQ(0u, SendRightReferences(name));
       bool reused = false;
       std::vector<ScopedFd> files;
-      std::vector<mach_port_name_t> held;
+      std::vector<ScopedMachSendRight> held;
       for (int i = 0; i < 4096 && !reused; ++i) {
         if (files.empty()) {
           files.emplace_back(
@@ -778,22 +777,21 @@ TEST_F(IoSurfaceServiceViewTest, AReferenceAViewUsedUpCannotBeReleasedAgain) {
         } else if (MACH_PORT_INDEX(taken) == MACH_PORT_INDEX(name)) {
           mach_port_deallocate(mach_task_self(), taken);
         } else {
-          held.push_back(taken);
+          held.emplace_back(taken);
           files.pop_back();
         }
       }
-      for (mach_port_name_t other : held) {
-        mach_port_deallocate(mach_task_self(), other);
-      }
+      held.clear();
       ASSERT_TRUE(reused);
     }
+    // The process's own reference, whichever right it is.
+    const ScopedMachSendRight own(name);
     ASSERT_EQ(1u, SendRightReferences(name));
 
     ASSERT_EQ("sent", peer.Ask("release " + std::to_string(name)));
     ASSERT_EQ("surface " + std::to_string(surfaces), peer.Ask("surface 2 2 1"));
     peer.Register(surfaces++);
     EXPECT_EQ(1u, SendRightReferences(name));
-    mach_port_deallocate(mach_task_self(), name);
   }
   EXPECT_EQ(0, peer.Finish());
   delete_ns_view(view_id);

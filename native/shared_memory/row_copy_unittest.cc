@@ -60,6 +60,9 @@ TEST(RowCopyTest, CopiesExactlyTheRangeAtAnyAlignment) {
     source[i] = static_cast<uint8_t>(i * 7 + 3);
   }
   std::vector<uint8_t> destination(source.size() + 2 * kGuard);
+  // What the bytes outside the range must still hold, compared in one call
+  // each: byte by byte, the checks took minutes in a sanitizer build.
+  const std::vector<uint8_t> untouched(destination.size(), 0xEE);
   for (RowCopier copier : AvailableRowCopiers()) {
     for (CopyStores stores : {CopyStores::kCached, CopyStores::kStreaming}) {
       for (size_t size : sizes) {
@@ -76,13 +79,12 @@ TEST(RowCopyTest, CopiesExactlyTheRangeAtAnyAlignment) {
             const uint8_t* from = source.data() + source_offset;
             CopyBytes(copier, stores, to, from, size);
             ASSERT_EQ(0, memcmp(to, from, size));
-            for (uint8_t* p = destination.data(); p < to; ++p) {
-              ASSERT_EQ(0xEE, *p) << "before the range";
-            }
-            for (uint8_t* p = to + size;
-                 p < destination.data() + destination.size(); ++p) {
-              ASSERT_EQ(0xEE, *p) << "after the range";
-            }
+            const size_t before = static_cast<size_t>(to - destination.data());
+            ASSERT_EQ(0, memcmp(destination.data(), untouched.data(), before))
+                << "before the range";
+            ASSERT_EQ(0, memcmp(to + size, untouched.data(),
+                                destination.size() - before - size))
+                << "after the range";
           }
         }
       }

@@ -35,8 +35,11 @@ namespace {
 // publishing process to answer.
 constexpr int kAnswerTimeoutMs = 2000;
 constexpr int kListenBacklog = 64;
-// How often a withdrawal tries for the namespace's lock to remove a socket.
+// How often a withdrawal tries for the namespace's lock to remove a socket
+// before it leaves the removal to a thread that waits for the lock.
 constexpr int kUnlinkLockAttempts = 5;
+// How long a process that ends waits for the removals still pending.
+constexpr auto kExitUnlinkWait = std::chrono::seconds(2);
 
 bool IsPlainNameByte(unsigned char c, bool first) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -223,8 +226,9 @@ class ServiceRegistry {
   // connections, so a look-up finds no service and a check-in takes the name
   // over. Removing the socket file as well needs the namespace's lock, which
   // any process of this user can hold for as long as it likes; it is tried a
-  // few times without waiting, and while it stays taken the file is left for
-  // the next check-in of the name.
+  // few times without waiting, and while it stays taken the removal is left
+  // to a thread that waits for the lock (and to the next check-in of the
+  // name, which takes a dead socket over).
   void Withdraw(const ObjectId* port) EXCLUDES(mutex_) {
     std::vector<Record> withdrawn;
     {
@@ -245,26 +249,93 @@ class ServiceRegistry {
     if (withdrawn.empty()) {
       return;
     }
+    std::vector<SocketFile> files;
+    for (const Record& record : withdrawn) {
+      files.push_back({record.path, record.path_device, record.path_inode});
+    }
     ScopedFd directory = OpenOwnDirectory(/*create=*/false);
     if (!directory.is_valid()) {
       return;
     }
     const DirectoryLock lock(directory.get(), kUnlinkLockAttempts);
     if (!lock.held()) {
+      DeferRemoval(std::move(files));
       return;
     }
-    for (const Record& record : withdrawn) {
-      // Only while the socket is still this record's: another process may
-      // have taken the name over.
-      struct stat st;
-      if (stat(record.path.c_str(), &st) == 0 &&
-          st.st_dev == record.path_device && st.st_ino == record.path_inode) {
-        unlink(record.path.c_str());
+    for (const SocketFile& file : files) {
+      file.RemoveIfUnchanged();
+    }
+  }
+
+  // Waits, up to `timeout`, until the removals left to the waiting thread
+  // are done: a process that ends normally takes its sockets along.
+  void WaitForDeferredRemovals(std::chrono::steady_clock::duration timeout)
+      EXCLUDES(mutex_) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    MutexLock lock(&mutex_);
+    while (!deferred_.empty()) {
+      if (!deferred_changed_.WaitUntil(&mutex_, deadline) &&
+          std::chrono::steady_clock::now() >= deadline) {
+        return;
       }
     }
   }
 
  private:
+  // A service's socket as this process made it.
+  struct SocketFile {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    // With the namespace locked: removes the socket while it is still the
+    // one made, since another process may have taken the name over.
+    void RemoveIfUnchanged() const {
+      struct stat st;
+      if (stat(path.c_str(), &st) == 0 && st.st_dev == device &&
+          st.st_ino == inode) {
+        unlink(path.c_str());
+      }
+    }
+  };
+
+  void DeferRemoval(std::vector<SocketFile> files) EXCLUDES(mutex_) {
+    MutexLock lock(&mutex_);
+    for (SocketFile& file : files) {
+      deferred_.push_back(std::move(file));
+    }
+    deferred_changed_.SignalAll();
+    if (!remover_started_) {
+      remover_started_ = true;
+      std::thread([this] { RemoveDeferred(); }).detach();
+    }
+  }
+
+  // The thread that removes deferred sockets once it gets the namespace's
+  // lock, for as long as it takes: never ends.
+  void RemoveDeferred() EXCLUDES(mutex_) {
+    for (;;) {
+      std::vector<SocketFile> files;
+      {
+        MutexLock lock(&mutex_);
+        while (deferred_.empty()) {
+          deferred_changed_.Wait(&mutex_);
+        }
+        files = deferred_;
+      }
+      ScopedFd directory = OpenOwnDirectory(/*create=*/false);
+      if (directory.is_valid()) {
+        const DirectoryLock lock(directory.get());
+        for (const SocketFile& file : files) {
+          file.RemoveIfUnchanged();
+        }
+      }
+      MutexLock lock(&mutex_);
+      deferred_.erase(deferred_.begin(), deferred_.begin() + files.size());
+      deferred_changed_.SignalAll();
+    }
+  }
+
   struct Record {
     ObjectId port;
     std::string path;
@@ -327,7 +398,10 @@ class ServiceRegistry {
       std::thread([this] { Answer(); }).detach();
       // A process that ends normally takes its services' sockets along;
       // those of one that is killed are taken over by the next check-in.
-      atexit([] { Get()->Withdraw(nullptr); });
+      atexit([] {
+        Get()->Withdraw(nullptr);
+        Get()->WaitForDeferredRemovals(kExitUnlinkWait);
+      });
     }
     return BOOTSTRAP_SUCCESS;
   }
@@ -384,11 +458,23 @@ class ServiceRegistry {
   std::unordered_map<uint64_t, Record> records_ GUARDED_BY(mutex_);
   uint64_t next_id_ GUARDED_BY(mutex_) = 1;
   bool thread_started_ GUARDED_BY(mutex_) = false;
+  // Sockets withdrawn while another process held the namespace's lock, in
+  // the order of their withdrawal; the removing thread takes them from the
+  // front.
+  std::vector<SocketFile> deferred_ GUARDED_BY(mutex_);
+  CondVar deferred_changed_;
+  bool remover_started_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace
 
 std::string BootstrapDirectory(uid_t uid) {
+  if (uid == geteuid()) {
+    const char* directory = getenv(kBootstrapDirectoryVariable);
+    if (directory && *directory) {
+      return directory;
+    }
+  }
   return "/tmp/mach-bootstrap." + std::to_string(uid);
 }
 

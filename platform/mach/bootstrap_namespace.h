@@ -1,8 +1,9 @@
 // The per-user bootstrap namespace behind bootstrap.h. Internal to the
 // platform stand-in; tests use it to look behind the interface.
 //
-// The namespace of user U is the directory /tmp/mach-bootstrap.<U>, owned by U
-// with mode 0700, so that no other user (root aside) can enter it. A service
+// The namespace of user U is the directory /tmp/mach-bootstrap.<U> (or one
+// that the environment names, below), owned by U with mode 0700, so that no
+// other user (root aside) can enter it. A service
 // is a listening Unix-domain socket there, named after the service. A process
 // that publishes a service answers every connection to that socket, on a
 // thread of its own, with a send end of the service's port (SCM_RIGHTS) when
@@ -16,7 +17,9 @@
 // longer answers (its process ended, or it withdrew the service) or whose
 // process says that its port has died is free again. Withdrawing never waits
 // for the lock, which any process of the user can hold: it stops answering at
-// once and removes the socket only when it gets the lock within a few tries.
+// once and removes the socket when it gets the lock within a few tries, or
+// else leaves the removal to a thread that waits for the lock; a process that
+// ends normally waits a little for such removals.
 
 #ifndef PLATFORM_MACH_BOOTSTRAP_NAMESPACE_H_
 #define PLATFORM_MACH_BOOTSTRAP_NAMESPACE_H_
@@ -31,7 +34,16 @@
 
 namespace platform_mach {
 
-// The namespace directory of user `uid`.
+// Names another directory as the namespace of this process's user: the
+// process and the children that inherit it share a namespace apart from the
+// user's other processes (as tests do). The directory is checked as the
+// default one is: owned by the user, mode 0700, made when missing.
+inline constexpr char kBootstrapDirectoryVariable[] =
+    "MACH_BOOTSTRAP_DIRECTORY";
+
+// The namespace directory of user `uid`: /tmp/mach-bootstrap.<uid>, or for
+// this process's effective user the directory that
+// kBootstrapDirectoryVariable names, when it is set.
 std::string BootstrapDirectory(uid_t uid);
 
 // The socket of `service` in `directory`. Letters, digits, '-', '_' and '.'

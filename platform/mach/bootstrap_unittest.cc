@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -125,12 +126,28 @@ TEST(BootstrapTest, DestroyedServiceFreesItsName) {
   ASSERT_EQ(BOOTSTRAP_SUCCESS,
             bootstrap_check_in(bootstrap_port, service.c_str(), &port));
   Destroy(port);
-  EXPECT_FALSE(Exists(OwnSocketPath(service)));
+  // The name is free at once; the socket goes once the namespace's lock is
+  // free, which here no other process takes.
   mach_port_t looked_up = MACH_PORT_NULL;
   EXPECT_EQ(BOOTSTRAP_UNKNOWN_SERVICE,
             bootstrap_look_up(bootstrap_port, service.c_str(), &looked_up));
+  EXPECT_TRUE(WaitUntil([&] { return !Exists(OwnSocketPath(service)); }));
   ASSERT_EQ(BOOTSTRAP_SUCCESS,
             bootstrap_check_in(bootstrap_port, service.c_str(), &port));
+  Destroy(port);
+}
+
+TEST(BootstrapTest, ATestProcessHasANamespaceOfItsOwn) {
+  const char* directory = getenv(platform_mach::kBootstrapDirectoryVariable);
+  ASSERT_TRUE(directory);
+  EXPECT_EQ(directory, platform_mach::BootstrapDirectory(geteuid()));
+  EXPECT_NE("/tmp/mach-bootstrap." + std::to_string(geteuid()), directory);
+  const std::string service = ServiceName("private");
+  mach_port_t port = MACH_PORT_NULL;
+  ASSERT_EQ(BOOTSTRAP_SUCCESS,
+            bootstrap_check_in(bootstrap_port, service.c_str(), &port));
+  EXPECT_EQ(0u, OwnSocketPath(service).find(std::string(directory) + "/"));
+  EXPECT_TRUE(Exists(OwnSocketPath(service)));
   Destroy(port);
 }
 
@@ -163,12 +180,14 @@ TEST(BootstrapTest, DestroyWhileTheNamespaceIsLockedFreesTheNameAtOnce) {
   EXPECT_EQ(BOOTSTRAP_UNKNOWN_SERVICE,
             bootstrap_look_up(bootstrap_port, service.c_str(), &looked_up));
   EXPECT_TRUE(Exists(OwnSocketPath(service)));
-  // ... and the next check-in takes it over once the lock is free.
+  // ... and it goes once the lock is free ...
   flock(directory.get(), LOCK_UN);
+  EXPECT_TRUE(WaitUntil([&] { return !Exists(OwnSocketPath(service)); }));
+  // ... when the name can be checked in again.
   ASSERT_EQ(BOOTSTRAP_SUCCESS,
             bootstrap_check_in(bootstrap_port, service.c_str(), &port));
   Destroy(port);
-  EXPECT_FALSE(Exists(OwnSocketPath(service)));
+  EXPECT_TRUE(WaitUntil([&] { return !Exists(OwnSocketPath(service)); }));
 }
 
 TEST(BootstrapTest, RefusesBadArguments) {
@@ -258,7 +277,7 @@ TEST(BootstrapTest, NameOfAnEndedProcessIsTakenOver) {
   ASSERT_EQ(BOOTSTRAP_SUCCESS,
             bootstrap_check_in(bootstrap_port, service.c_str(), &port));
   Destroy(port);
-  EXPECT_FALSE(Exists(OwnSocketPath(service)));
+  EXPECT_TRUE(WaitUntil([&] { return !Exists(OwnSocketPath(service)); }));
 }
 
 TEST(BootstrapTest, SendToThePortOfAnEndedProcessFindsItDead) {

@@ -19,6 +19,7 @@
 #include <errno.h>
 #include <grp.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -48,6 +49,9 @@ void WaitForStdinToClose() {
 }
 
 bool BecomeNobody() {
+  // A namespace that the parent's environment names is the parent's user's;
+  // the other user has its own.
+  unsetenv(platform_mach::kBootstrapDirectoryVariable);
   return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 &&
          setuid(kNobody) == 0;
 }

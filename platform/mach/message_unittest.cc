@@ -387,6 +387,50 @@ TEST(MachMessageTest, SendToARightThatIsNoPortFailsAsToADeadPort) {
   }
 }
 
+TEST(MachMessageTest, ASendOnceRightThatIsNoPortTakesNoMessage) {
+  // Only a peer that writes the wire form itself can hand over a send-once
+  // right to something else: a pipe, or a socket of another kind. Sent to,
+  // it fails as a dead port does, and no byte reaches the object.
+  mach_port_t port = NewPort();
+  AddSendRight(port);
+  ScopedFd send_end = platform_testing::CopyDescriptor(port);
+  Pipe pipe;
+  int stream[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stream));
+  ScopedFd stream_end(stream[0]), stream_peer(stream[1]);
+  struct Case {
+    const char* what;
+    int fd;
+  } cases[] = {{"a pipe", pipe.write_end.get()},
+               {"a stream socket", stream_end.get()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimpleMessage forged = MakeSimple(1, 0);
+    forged.header.msgh_bits =
+        MACH_MSGH_BITS(MACH_MSG_TYPE_PORT_SEND_ONCE, MACH_MSG_TYPE_PORT_SEND);
+    ASSERT_EQ(
+        static_cast<ssize_t>(sizeof(forged)),
+        platform_mach::SendWithDescriptors(
+            send_end.get(), &forged, sizeof(forged), &c.fd, 1, MSG_NOSIGNAL));
+    ReceiveBuffer buffer;
+    ASSERT_EQ(MACH_MSG_SUCCESS, Receive(&buffer, port));
+    const mach_port_t reply = buffer.header.msgh_remote_port;
+    ASSERT_EQ(MACH_PORT_TYPE_SEND_ONCE, TypeOf(reply));
+
+    SimpleMessage answer = MakeSimple(reply, MACH_MSG_TYPE_MOVE_SEND_ONCE);
+    EXPECT_EQ(MACH_SEND_INVALID_DEST, Send(&answer, sizeof(answer)));
+    // The move gave the right away, and the name with it.
+    mach_port_type_t type = 0;
+    EXPECT_EQ(KERN_INVALID_NAME,
+              mach_port_type(mach_task_self(), reply, &type));
+  }
+  char byte;
+  EXPECT_EQ(-1, recv(stream_peer.get(), &byte, 1, MSG_DONTWAIT));
+  EXPECT_EQ(EAGAIN, errno);
+  pipe.write_end.reset();
+  EXPECT_TRUE(pipe.WriteEndClosed());
+}
+
 TEST(MachMessageTest, InvalidMessagesAreRefusedAndChangeNothing) {
   mach_port_t port = NewPort();
   mach_port_t receive_only = NewPort();

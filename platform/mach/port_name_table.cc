@@ -53,8 +53,9 @@ bool GetObjectId(int fd, ObjectId* id) {
 }
 
 bool IsPortSocket(int fd) {
-  // One call on the path of every arriving right: the type tells a port's
-  // send end from the other objects that rights name (files, other sockets).
+  // The type tells a port's send end from the other objects that rights
+  // name (files, other sockets): asked of each arriving send right that is a
+  // socket, and of a send-once right when it is first sent to.
   int type = 0;
   socklen_t length = sizeof(type);
   return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
@@ -164,8 +165,16 @@ void PortNameTable::Release(mach_port_name_t name, Entry* entry) {
   free_slots_.push_back(name >> kIndexShift);
 }
 
+bool PortNameTable::Delivers(Entry* entry) {
+  if (!entry->delivers_known) {
+    entry->delivers = entry->send && IsPortSocket(entry->send->get());
+    entry->delivers_known = true;
+  }
+  return entry->delivers;
+}
+
 void PortNameTable::RefreshLiveness(Entry* entry) {
-  if (!entry->delivers || (entry->type & MACH_PORT_TYPE_RECEIVE) ||
+  if (!Delivers(entry) || (entry->type & MACH_PORT_TYPE_RECEIVE) ||
       !(entry->type & MACH_PORT_TYPE_SEND_RIGHTS)) {
     return;
   }
@@ -181,6 +190,7 @@ void PortNameTable::MakeDeadName(Entry* entry) {
   }
   entry->type = MACH_PORT_TYPE_DEAD_NAME;
   entry->delivers = false;
+  entry->delivers_known = true;
   entry->send.reset();
   entry->receiver.reset();
 }
@@ -563,7 +573,7 @@ PortNameTable::CarriedRight PortNameTable::CopyInLocked(
     // The task and bootstrap names have no descriptor and cannot travel.
     carried.kind = CarriedRight::Kind::kRight;
     carried.fd = entry->send;
-    carried.delivers = entry->delivers;
+    carried.delivers = Delivers(entry);
   } else {
     return carried;
   }
@@ -603,8 +613,8 @@ void PortNameTable::MarkDeadLocked(mach_port_name_t name) {
 
 bool PortNameTable::Inspect(int fd, ArrivingRight* right) {
   if (right->send_once) {
-    // A send-once right never shares a name, so its identity is not needed.
-    right->delivers = IsPortSocket(fd);
+    // A send-once right never shares a name, so its identity is not needed,
+    // and whether it delivers waits until a send needs it.
     return fd >= 0;
   }
   struct stat st;
@@ -628,7 +638,7 @@ mach_port_name_t PortNameTable::CopyOutLocked(ScopedFd* fd,
   Entry& entry = entries_[name >> kIndexShift];
   entry.type = MACH_PORT_TYPE_SEND_ONCE;
   entry.urefs = 1;
-  entry.delivers = right.delivers;
+  entry.delivers_known = false;
   entry.object = right.object;
   entry.send = std::make_shared<const ScopedFd>(std::move(*fd));
   return name;

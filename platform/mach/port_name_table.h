@@ -193,7 +193,9 @@ class PortNameTable {
     bool send_once = false;
   };
   // Reads what the table needs of `fd` into `right` (whose send_once is
-  // set); false when it is no open descriptor.
+  // set); false when it is no open descriptor. A send-once right needs
+  // nothing: whether it delivers is learnt only if it is ever sent to, and
+  // many never are (the reply rights of messages that get no answer).
   static bool Inspect(int fd, ArrivingRight* right);
   // Enters a right of a received message. Takes `*fd` when the right needs
   // a new name; when it joins a name that already holds the object, `*fd`
@@ -217,8 +219,10 @@ class PortNameTable {
     mach_port_urefs_t urefs = 0;
     mach_port_urefs_t in_flight = 0;
     Special special = Special::kNone;
-    // `send` is a port's send end, so messages can be sent to it.
+    // `send` is a port's send end, so messages can be sent to it; learnt
+    // from the descriptor when first needed while `delivers_known` is false.
     bool delivers = false;
+    bool delivers_known = true;
     // The identity of `send`; names_by_object_ maps it to this name while the
     // entry holds a send or receive right.
     ObjectId object;
@@ -250,6 +254,9 @@ class PortNameTable {
   mach_port_name_t NewEntry() REQUIRES(mutex_);
   // Frees the slot of `name` and everything its entry holds.
   void Release(mach_port_name_t name, Entry* entry) REQUIRES(mutex_);
+  // Whether `entry`'s descriptor is a port's send end, read from the
+  // descriptor the first time it is needed.
+  bool Delivers(Entry* entry) REQUIRES(mutex_);
   // Turns a send or send-once right whose port has died into a dead name.
   void RefreshLiveness(Entry* entry) REQUIRES(mutex_);
   void MakeDeadName(Entry* entry) REQUIRES(mutex_);
