@@ -86,6 +86,11 @@ const char* const kExpectedExports[] = {
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getCurrentProcessId",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getApplicationGroups",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_isInAppleSandbox",
+    "Java_com_morvane_trellmoor_internal_MacPasteboard_readUrl",
+    "Java_com_morvane_trellmoor_internal_MacPasteboard_serializeUrl",
+    "Java_com_morvane_trellmoor_internal_MacPasteboard_readHtml",
+    "Java_com_morvane_trellmoor_internal_MacPasteboard_readCustomData",
+    "Java_com_morvane_trellmoor_internal_MacPasteboard_readText",
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev binutils
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libutfcpp-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libutfcpp-dev libplist-dev pkg-config
   openjdk-17-jdk-headless junit5 python3
 )
 

@@ -23,6 +23,8 @@ class ThreadPools {
 
   void Add(const NSObject* object) { objects_.push_back(object); }
 
+  size_t size() const { return objects_.size(); }
+
   void* Push() {
     marks_.push_back(objects_.size());
     // The token is the pool's depth, counted from 1 so that it is never null.
@@ -72,4 +74,8 @@ void objc_autoreleasePoolPop(void* token) {
 
 void AutoreleasePoolAdd(const NSObject* object) {
   CurrentThreadPools().Add(object);
+}
+
+size_t AutoreleasePoolObjectCount() {
+  return CurrentThreadPools().size();
 }

@@ -45,6 +45,13 @@ class NSObject {
   // [[NSObject alloc] init] returns the object itself.
   NSObject* init() { return this; }
 
+  // [object isKindOfClass:[T class]]: whether the object is a T or of a
+  // subclass of T.
+  template <typename T>
+  bool isKindOfClass() const {
+    return dynamic_cast<const T*>(this) != nullptr;
+  }
+
   NSObject* retain() const;
   void release() const;
   // Returns the object, whose reference the current pool now owns.
