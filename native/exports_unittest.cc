@@ -74,6 +74,8 @@ const char* const kExpectedExports[] = {
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_updateSurface",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_createIoSurfaceService",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_deleteIoSurfaceService",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_addEventListener",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_removeEventListener",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getPrimaryDisplayId",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getDisplayIdForWindow",
     ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
@@ -86,6 +88,16 @@ const char* const kExpectedExports[] = {
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getCurrentProcessId",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getApplicationGroups",
     "Java_com_morvane_trellmoor_internal_ToolkitLibrary_isInAppleSandbox",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_getAccessibilityNode",
+    "Java_com_morvane_trellmoor_internal_ToolkitLibrary_addAccessibilityNode",
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "removeAccessibilityNode"),
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "activateAccessibilityNode"),
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "deactivateAccessibilityNode"),
+    ("Java_com_morvane_trellmoor_internal_ToolkitLibrary_"
+     "postAccessibilityAnnouncement"),
     "Java_com_morvane_trellmoor_internal_MacPasteboard_readUrl",
     "Java_com_morvane_trellmoor_internal_MacPasteboard_serializeUrl",
     "Java_com_morvane_trellmoor_internal_MacPasteboard_readHtml",

@@ -39,11 +39,16 @@ JniTaskRunner::~JniTaskRunner() {
 }
 
 bool JniTaskRunner::Post(JniTask&& task) {
-  MutexLock lock(&state_->mutex);
-  if (state_->state != State::kRunning) {
-    return false;
+  {
+    MutexLock lock(&state_->mutex);
+    if (state_->state != State::kRunning) {
+      return false;
+    }
+    state_->queue.push_back(std::move(task));
   }
-  state_->queue.push_back(std::move(task));
+  // Woken after the unlock, so that the worker does not wake only to block
+  // on the mutex that the poster still holds. The runner's reference keeps
+  // the state alive meanwhile.
   state_->cv.Signal();
   return true;
 }

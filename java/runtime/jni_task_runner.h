@@ -56,7 +56,8 @@ class JniTaskRunner {
 
   // Queues `task` while the runner is Running and returns true; afterwards
   // returns false and leaves `task` with the caller, unrun. Holds the queue
-  // lock only to append and wake the worker.
+  // lock only to append; wakes the worker after releasing it, and never
+  // waits for a running task.
   bool Post(JniTask&& task);
 
   // Hands back a global reference for deletion; null does nothing.

@@ -18,6 +18,8 @@ struct Recording {
   bool hold_attaches = false;
   int held_attaches = 0;
   int attaches_to_refuse = 0;
+  int local_refs_made = 0;
+  int local_refs_deleted = 0;
   int get_env_answers = 0;
   jint get_env_result = JNI_OK;
   int detach_failures = 0;
@@ -105,6 +107,36 @@ void JNICALL DeleteGlobalRef(JNIEnv* env, jobject ref) {
   Record("delete");
 }
 
+void CountLocalRef(jobject ref, int Recording::*counter) {
+  if (ref) {
+    std::lock_guard<std::mutex> lock(g_recording->mutex);
+    ++(g_recording->*counter);
+  }
+}
+
+jclass JNICALL GetObjectClass(JNIEnv* env, jobject object) {
+  jclass made = g_real_env_table->GetObjectClass(env, object);
+  CountLocalRef(made, &Recording::local_refs_made);
+  return made;
+}
+
+jstring JNICALL NewString(JNIEnv* env, const jchar* units, jsize length) {
+  jstring made = g_real_env_table->NewString(env, units, length);
+  CountLocalRef(made, &Recording::local_refs_made);
+  return made;
+}
+
+jstring JNICALL NewStringUTF(JNIEnv* env, const char* bytes) {
+  jstring made = g_real_env_table->NewStringUTF(env, bytes);
+  CountLocalRef(made, &Recording::local_refs_made);
+  return made;
+}
+
+void JNICALL DeleteLocalRef(JNIEnv* env, jobject ref) {
+  CountLocalRef(ref, &Recording::local_refs_deleted);
+  g_real_env_table->DeleteLocalRef(env, ref);
+}
+
 jint JNICALL GetJavaVM(JNIEnv*, JavaVM** vm) {
   *vm = &g_vm;
   return JNI_OK;
@@ -129,6 +161,10 @@ ScopedCountingJavaVm::ScopedCountingJavaVm() {
   g_env_table = *g_real_env_table;
   g_env_table.DeleteGlobalRef = DeleteGlobalRef;
   g_env_table.GetJavaVM = GetJavaVM;
+  g_env_table.GetObjectClass = GetObjectClass;
+  g_env_table.NewString = NewString;
+  g_env_table.NewStringUTF = NewStringUTF;
+  g_env_table.DeleteLocalRef = DeleteLocalRef;
   g_main_env->functions = &g_env_table;
 }
 
@@ -175,6 +211,16 @@ void ScopedCountingJavaVm::ReportDetachFailures(int count, jint result) {
   std::lock_guard<std::mutex> lock(g_recording->mutex);
   g_recording->detach_failures = count;
   g_recording->detach_result = result;
+}
+
+int ScopedCountingJavaVm::LocalRefsMade() const {
+  std::lock_guard<std::mutex> lock(g_recording->mutex);
+  return g_recording->local_refs_made;
+}
+
+int ScopedCountingJavaVm::LocalRefsDeleted() const {
+  std::lock_guard<std::mutex> lock(g_recording->mutex);
+  return g_recording->local_refs_deleted;
 }
 
 std::vector<ScopedCountingJavaVm::Event> ScopedCountingJavaVm::Events() const {

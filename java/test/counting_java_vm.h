@@ -15,7 +15,8 @@ namespace java_testing {
 
 // While it lives, vm() is a JavaVM* whose invocation functions forward to
 // the embedded VM's and record each call; every thread attached through it
-// gets an environment whose DeleteGlobalRef is recorded too. The thread that
+// gets an environment whose DeleteGlobalRef is recorded too, and whose
+// local references are counted. The thread that
 // created the embedded VM (EmbeddedJavaEnv()) has its environment changed
 // the same way, and its GetJavaVM answers vm(), so code that takes the VM
 // from that environment goes through the recording handle.
@@ -51,6 +52,11 @@ class ScopedCountingJavaVm {
   // The next `count` detaches detach the thread, as asked, but report
   // `result` instead of JNI_OK.
   void ReportDetachFailures(int count, jint result);
+
+  // Local references made by GetObjectClass, NewString and NewStringUTF on
+  // the recorded environments, and non-null ones given to DeleteLocalRef.
+  int LocalRefsMade() const;
+  int LocalRefsDeleted() const;
 
   std::vector<Event> Events() const;
   // Just the `what` of Events().

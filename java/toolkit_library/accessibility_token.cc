@@ -19,10 +19,5 @@ jintArray IntArrayOfToken(JNIEnv* env, const uint8_t* bytes, int32_t length) {
 
 std::optional<std::vector<int32_t>> TokenValuesOfList(JNIEnv* env,
                                                       jobject token) {
-  std::optional<std::vector<ScopedLocalRef<jobject>>> elements =
-      ReadListElements(env, token);
-  if (!elements) {
-    return std::nullopt;
-  }
-  return ReadIntegerValues(env, *elements);
+  return ReadIntegerList(env, token);
 }

@@ -56,6 +56,24 @@ class AccessibilityTokenTest : public testing::Test {
   JNIEnv* env_ = nullptr;
 };
 
+TEST_F(AccessibilityTokenTest, ALongListIsReadWhole) {
+  // More elements than a native frame holds references by default.
+  ASSERT_EQ(JNI_OK, env_->EnsureLocalCapacity(1000));
+  std::vector<jobject> elements;
+  std::vector<int32_t> expected;
+  for (jint i = 0; i < 300; ++i) {
+    elements.push_back(Integer(i));
+    expected.push_back(i);
+  }
+  jobject list = NewList(elements);
+  for (jobject element : elements) {
+    env_->DeleteLocalRef(element);
+  }
+  ASSERT_EQ(JNI_OK, env_->PushLocalFrame(16));
+  EXPECT_EQ(expected, TokenValuesOfList(env_, list));
+  env_->PopLocalFrame(nullptr);
+}
+
 TEST_F(AccessibilityTokenTest, BytesGoOutWithoutSignExtension) {
   const uint8_t bytes[] = {0, 255, 128, 1};
   struct Case {

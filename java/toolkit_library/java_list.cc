@@ -1,44 +1,42 @@
 #include "java/toolkit_library/java_list.h"
 
-std::optional<std::vector<ScopedLocalRef<jobject>>> ReadListElements(
-    JNIEnv* env,
-    jobject list) {
-  std::vector<ScopedLocalRef<jobject>> elements;
+#include "java/runtime/scoped_local_ref.h"
+
+bool VisitListElements(JNIEnv* env,
+                       jobject list,
+                       const std::function<bool(jobject element)>& visit) {
   if (!list) {
-    return elements;
+    return true;
   }
   ScopedLocalRef<jclass> list_class(env, env->FindClass("java/util/List"));
   if (!list_class) {
-    return std::nullopt;
+    return false;
   }
   jmethodID size = env->GetMethodID(list_class.get(), "size", "()I");
   if (!size) {
-    return std::nullopt;
+    return false;
   }
   jmethodID get =
       env->GetMethodID(list_class.get(), "get", "(I)Ljava/lang/Object;");
   if (!get) {
-    return std::nullopt;
+    return false;
   }
   const jint count = env->CallIntMethod(list, size);
   if (env->ExceptionCheck()) {
-    return std::nullopt;
+    return false;
   }
   for (jint i = 0; i < count; ++i) {
     ScopedLocalRef<jobject> element(env, env->CallObjectMethod(list, get, i));
-    if (env->ExceptionCheck()) {
-      return std::nullopt;
+    if (env->ExceptionCheck() || !visit(element.get())) {
+      return false;
     }
-    elements.push_back(std::move(element));
   }
-  return elements;
+  return true;
 }
 
-std::optional<std::vector<int32_t>> ReadIntegerValues(
-    JNIEnv* env,
-    const std::vector<ScopedLocalRef<jobject>>& elements) {
+std::optional<std::vector<int32_t>> ReadIntegerList(JNIEnv* env, jobject list) {
   std::vector<int32_t> values;
-  if (elements.empty()) {
+  if (!list) {
     return values;
   }
   ScopedLocalRef<jclass> integer_class(env,
@@ -51,16 +49,19 @@ std::optional<std::vector<int32_t>> ReadIntegerValues(
   if (!int_value) {
     return std::nullopt;
   }
-  values.reserve(elements.size());
-  for (const ScopedLocalRef<jobject>& element : elements) {
-    if (!element || !env->IsInstanceOf(element.get(), integer_class.get())) {
-      return std::nullopt;
+  const bool read = VisitListElements(env, list, [&](jobject element) {
+    if (!element || !env->IsInstanceOf(element, integer_class.get())) {
+      return false;
     }
-    const jint value = env->CallIntMethod(element.get(), int_value);
+    const jint value = env->CallIntMethod(element, int_value);
     if (env->ExceptionCheck()) {
-      return std::nullopt;
+      return false;
     }
     values.push_back(value);
+    return true;
+  });
+  if (!read) {
+    return std::nullopt;
   }
   return values;
 }

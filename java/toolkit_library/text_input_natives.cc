@@ -27,30 +27,29 @@ namespace {
 std::optional<std::vector<std::optional<std::string>>> AlternativeTexts(
     JNIEnv* env,
     jobject list) {
-  std::optional<std::vector<ScopedLocalRef<jobject>>> elements =
-      ReadListElements(env, list);
-  if (!elements) {
-    return std::nullopt;
-  }
   std::vector<std::optional<std::string>> texts;
-  if (elements->empty()) {
+  if (!list) {
     return texts;
   }
   ScopedLocalRef<jclass> string_class(env, env->FindClass("java/lang/String"));
   if (!string_class) {
     return std::nullopt;
   }
-  for (const ScopedLocalRef<jobject>& element : *elements) {
-    if (!element || !env->IsInstanceOf(element.get(), string_class.get())) {
+  const bool read = VisitListElements(env, list, [&](jobject element) {
+    if (!element || !env->IsInstanceOf(element, string_class.get())) {
       texts.emplace_back();
-      continue;
+      return true;
     }
     std::optional<std::string> text =
-        Utf8OfJavaString(env, static_cast<jstring>(element.get()));
+        Utf8OfJavaString(env, static_cast<jstring>(element));
     if (!text) {
-      return std::nullopt;
+      return false;
     }
     texts.push_back(std::move(text));
+    return true;
+  });
+  if (!read) {
+    return std::nullopt;
   }
   return texts;
 }

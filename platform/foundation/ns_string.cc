@@ -144,6 +144,10 @@ unichar NSString::characterAtIndex(NSUInteger index) const {
   return characters_[index];
 }
 
+void NSString::getCharacters(unichar* buffer) const {
+  std::copy(characters_.begin(), characters_.end(), buffer);
+}
+
 bool NSString::isEqualToString(const NSString* other) const {
   return other && other->characters_ == characters_;
 }

@@ -47,6 +47,9 @@ class NSString : public NSObject {
   NSUInteger length() const;
   // The code unit at `index`; an index past the end aborts the process.
   unichar characterAtIndex(NSUInteger index) const;
+  // Copies all length() code units into `buffer`, which must hold that
+  // many; writes nothing beyond them (no terminator).
+  void getCharacters(unichar* buffer) const;
   // Copies the code units of `range` into `buffer`, which has room for
   // range.length of them; a range past the end aborts the process.
   void getCharacters(unichar* buffer, NSRange range) const;

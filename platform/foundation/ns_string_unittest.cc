@@ -35,6 +35,10 @@ TEST_F(NSStringTest, DecodesValidUtf8IntoUtf16) {
     for (size_t i = 0; i < c.utf16.size(); ++i) {
       EXPECT_EQ(c.utf16[i], string->characterAtIndex(i));
     }
+    // Exactly the code units, and nothing past them.
+    std::u16string copied(c.utf16.size() + 1, u'#');
+    string->getCharacters(reinterpret_cast<unichar*>(copied.data()));
+    EXPECT_EQ(c.utf16 + u"#", copied);
     EXPECT_STREQ(c.utf8, string->UTF8String());
   }
 }

@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotSame;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.List;
@@ -74,6 +75,20 @@ class PlatformNativesTest {
     ToolkitLibrary.endImeComposition(view);
     assertTrue(TestDesktop.waitForMainQueue());
     assertEquals("", TestDesktop.markedText(view));
+    TestDesktop.releaseView(view);
+  }
+
+  @Test
+  void accessibilityNativesAreBoundAndQuietForAViewInNoWindow() {
+    long view = TestDesktop.newParentView();
+    assertNull(ToolkitLibrary.getAccessibilityNode(view));
+    assertNull(ToolkitLibrary.getAccessibilityNode(0));
+    ToolkitLibrary.addAccessibilityNode(view, List.of(1, 2, 3), 42);
+    ToolkitLibrary.activateAccessibilityNode(view);
+    ToolkitLibrary.deactivateAccessibilityNode(view);
+    ToolkitLibrary.removeAccessibilityNode(view);
+    ToolkitLibrary.postAccessibilityAnnouncement(view, "Saved \uD83D\uDE00");
+    assertTrue(TestDesktop.waitForMainQueue());
     TestDesktop.releaseView(view);
   }
 }

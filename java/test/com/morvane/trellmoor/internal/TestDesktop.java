@@ -94,6 +94,27 @@ final class TestDesktop {
   /** Whether a bootstrap service is published under the name that is exactly these bytes. */
   static native boolean bootstrapServiceExists(byte[] name);
 
+  // --- Keyboard ------------------------------------------------------------------------------
+
+  /**
+   * The user presses a key: a key event with these fields (the texts as UTF-8 bytes, unused for
+   * a modifier change, type 12) goes to the main queue, through every installed local monitor,
+   * to the application. Returns at once.
+   */
+  static native void postKeyEvent(
+      int type,
+      long modifierFlags,
+      int keyCode,
+      byte[] characters,
+      byte[] charactersIgnoringModifiers,
+      boolean isARepeat);
+
+  /** How many local event monitors the application has installed. */
+  static native int installedEventMonitorCount();
+
+  /** How often a modifier-change event has been asked for its texts or repeat flag. */
+  static native long keyEventMisuses();
+
   // --- Screens, the correction indicator and text input ------------------------------------
 
   /**
