@@ -38,6 +38,9 @@
 #include "benchmark/benchmark.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+
 namespace {
 
 JNIEnv* JavaEnv() {

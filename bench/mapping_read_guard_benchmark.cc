@@ -10,6 +10,9 @@
 #include "native/shared_memory/shared_memory_segment.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+
 namespace {
 
 void BM_MappingReadGuard(benchmark::State& state) {

@@ -24,6 +24,9 @@
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/toolkit.h"
 
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+
 namespace {
 
 enum Destination { kAligned, kMallocOffset };

@@ -25,6 +25,9 @@
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/toolkit.h"
 
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+
 namespace {
 
 enum Caller { kInitialThread, kOtherThread };

@@ -24,6 +24,6 @@ function(toolkit_add_benchmark name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark
-                                        Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} bench_support
+                                        benchmark::benchmark Threads::Threads)
 endfunction()

@@ -17,10 +17,10 @@ namespace {
 
 using base_testing::ReadFile;
 using base_testing::ScopedTempDir;
-using test::ChildResult;
-using test::DescribeArguments;
-using test::RunLoggingChild;
-using test::ScriptWithCommandLine;
+using engine_logging_testing::ChildResult;
+using engine_logging_testing::DescribeArguments;
+using engine_logging_testing::RunLoggingChild;
+using engine_logging_testing::ScriptWithCommandLine;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;

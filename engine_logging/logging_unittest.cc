@@ -27,15 +27,18 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 
+using base_testing::ThreadSleepsInSyscall;
+using base_testing::WaitUntil;
+
 namespace logging {
 namespace {
 
 using base_testing::ReadFile;
 using base_testing::ScopedStderrCapture;
 using base_testing::ScopedTempDir;
-using test::ChildResult;
-using test::RunLoggingChild;
-using test::ScriptWithCommandLine;
+using engine_logging_testing::ChildResult;
+using engine_logging_testing::RunLoggingChild;
+using engine_logging_testing::ScriptWithCommandLine;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -464,7 +467,8 @@ TEST(LoggingTest, VerboseFilterFromTheCommandLine) {
       {{"--v=2", "--ferrolux-app"}, true, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(test::DescribeArguments(c.arguments, c.command_line));
+    SCOPED_TRACE(
+        engine_logging_testing::DescribeArguments(c.arguments, c.command_line));
     ScopedTempDir working_dir;
     ChildResult child = RunLoggingChild(
         c.arguments,

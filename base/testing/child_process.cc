@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace base_testing {
+
 namespace {
 
 bool MakePipe(ScopedFd* read_end, ScopedFd* write_end) {
@@ -133,3 +135,5 @@ std::string ChildProcess::ReadStderr(int timeout_ms) {
   }
   return text;
 }
+
+}  // namespace base_testing

@@ -11,6 +11,8 @@
 
 #include "base/scoped_fd.h"
 
+namespace base_testing {
+
 class ChildProcess {
  public:
   static constexpr int kDefaultTimeoutMs = 20000;
@@ -51,5 +53,7 @@ class ChildProcess {
   ScopedFd pidfd_;
   std::string pending_output_;
 };
+
+}  // namespace base_testing
 
 #endif  // BASE_TESTING_CHILD_PROCESS_H_

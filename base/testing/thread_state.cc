@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace base_testing {
+
 namespace {
 
 std::string TaskFile(pid_t tid, const char* name) {
@@ -59,3 +61,5 @@ bool ThreadSleepsInSyscall(pid_t tid, long number) {
   const long current = strtol(syscall_line.c_str(), &end, 10);
   return end != syscall_line.c_str() && current == number;
 }
+
+}  // namespace base_testing

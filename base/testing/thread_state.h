@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace base_testing {
+
 // The kernel's id of the calling thread.
 pid_t CurrentThreadId();
 
@@ -19,5 +21,7 @@ std::vector<pid_t> ThreadIds();
 // tells a thread that waits in that call from one that waits on a lock on
 // its way there (a sanitizer's runtime or the allocator may take some).
 bool ThreadSleepsInSyscall(pid_t tid, long number);
+
+}  // namespace base_testing
 
 #endif  // BASE_TESTING_THREAD_STATE_H_

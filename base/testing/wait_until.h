@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+namespace base_testing {
+
 inline constexpr std::chrono::milliseconds kWaitUntilTimeout{20000};
 
 // Checks `condition` until it holds (true) or `timeout` has passed (false).
@@ -30,5 +32,7 @@ bool WaitUntil(Condition condition,
   }
   return true;
 }
+
+}  // namespace base_testing
 
 #endif  // BASE_TESTING_WAIT_UNTIL_H_

@@ -19,8 +19,7 @@
 
 extern char** environ;
 
-namespace logging {
-namespace test {
+namespace engine_logging_testing {
 
 using base_testing::ReadFile;
 using base_testing::ScopedTempDir;
@@ -87,5 +86,4 @@ ChildResult RunLoggingChild(const std::vector<std::string>& arguments,
   return result;
 }
 
-}  // namespace test
-}  // namespace logging
+}  // namespace engine_logging_testing

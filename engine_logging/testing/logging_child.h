@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace logging {
-namespace test {
+namespace engine_logging_testing {
 
 struct ChildResult {
   // As waitpid reports it.
@@ -34,7 +33,6 @@ ChildResult RunLoggingChild(const std::vector<std::string>& arguments,
                             const std::string& script,
                             const std::string& working_dir);
 
-}  // namespace test
-}  // namespace logging
+}  // namespace engine_logging_testing
 
 #endif  // ENGINE_LOGGING_TESTING_LOGGING_CHILD_H_

@@ -28,6 +28,10 @@
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/testing/key_presses.h"
 
+using base_testing::WaitUntil;
+using java_testing::EmbeddedJavaEnv;
+using java_testing::ScopedCountingJavaVm;
+
 namespace {
 
 using Registry = EventListenerRegistry<JavaKeyEventListener>;

@@ -22,6 +22,9 @@
 #include "platform/testing/autorelease_pools.h"
 #include "platform/testing/drag_pasteboard.h"
 
+using java_testing::EmbeddedJavaEnv;
+using java_testing::ScopedJniInterception;
+
 namespace {
 
 using platform_testing::AddDragAttributedString;

@@ -27,6 +27,11 @@
 #include "java/test/counting_java_vm.h"
 #include "java/test/embedded_java_vm.h"
 
+using base_testing::kWaitUntilTimeout;
+using base_testing::WaitUntil;
+using java_testing::EmbeddedJavaEnv;
+using java_testing::ScopedCountingJavaVm;
+
 namespace {
 
 using State = JniTaskRunner::State;

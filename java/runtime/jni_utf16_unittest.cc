@@ -8,6 +8,8 @@
 #include "java/runtime/scoped_local_ref.h"
 #include "java/test/embedded_java_vm.h"
 
+using java_testing::EmbeddedJavaEnv;
+
 namespace {
 
 class JniUtf16Test : public testing::Test {

@@ -12,6 +12,8 @@
 #include "gtest/gtest.h"
 #include "java/test/embedded_java_vm.h"
 
+using java_testing::EmbeddedJavaVm;
+
 namespace {
 
 using base_testing::ScopedStderrCapture;

@@ -13,6 +13,10 @@
 #include "java/test/counting_java_vm.h"
 #include "java/test/embedded_java_vm.h"
 
+using java_testing::EmbeddedJavaEnv;
+using java_testing::EmbeddedJavaVm;
+using java_testing::ScopedCountingJavaVm;
+
 namespace {
 
 constexpr char kNoEnvironment[] =

@@ -7,6 +7,8 @@
 
 #include "java/test/embedded_java_vm.h"
 
+namespace java_testing {
+
 namespace {
 
 struct Recording {
@@ -238,3 +240,5 @@ int ScopedCountingJavaVm::Count(const std::string& what) const {
   std::vector<std::string> all = What();
   return static_cast<int>(std::count(all.begin(), all.end(), what));
 }
+
+}  // namespace java_testing

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace java_testing {
+
 // While it lives, vm() is a JavaVM* whose invocation functions forward to
 // the embedded VM's and record each call; every thread attached through it
 // gets an environment whose DeleteGlobalRef is recorded too, and whose
@@ -61,5 +63,7 @@ class ScopedCountingJavaVm {
   std::vector<std::string> What() const;
   int Count(const std::string& what) const;
 };
+
+}  // namespace java_testing
 
 #endif  // JAVA_TEST_COUNTING_JAVA_VM_H_

@@ -1,5 +1,7 @@
 #include "java/test/embedded_java_vm.h"
 
+namespace java_testing {
+
 namespace {
 
 struct EmbeddedVm {
@@ -51,3 +53,5 @@ ScopedAttachedThread::~ScopedAttachedThread() {
     EmbeddedJavaVm()->DetachCurrentThread();
   }
 }
+
+}  // namespace java_testing

@@ -5,10 +5,13 @@
 
 #include <jni.h>
 
+namespace java_testing {
+
 // The process's Java VM, created with -Xcheck:jni and without a
 // performance-data file by the first call on the thread that makes it (which
-// stays attached); null when it cannot be created. A process can create one VM only, so it is never destroyed; each
-// test runs in a process of its own anyway.
+// stays attached); null when it cannot be created. A process can create one VM
+// only, so it is never destroyed; each test runs in a process of its own
+// anyway.
 JavaVM* EmbeddedJavaVm();
 
 // The environment of the thread that created the VM (the first caller).
@@ -28,5 +31,7 @@ class ScopedAttachedThread {
  private:
   JNIEnv* env_ = nullptr;
 };
+
+}  // namespace java_testing
 
 #endif  // JAVA_TEST_EMBEDDED_JAVA_VM_H_

@@ -8,6 +8,8 @@
 
 #include "gtest/gtest.h"
 
+using java_testing::EmbeddedJavaVm;
+
 namespace {
 
 // Where a VM keeps its performance data while it runs: the temporary

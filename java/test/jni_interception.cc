@@ -1,5 +1,7 @@
 #include "java/test/jni_interception.h"
 
+namespace java_testing {
+
 namespace {
 
 const JNINativeInterface_* g_original = nullptr;
@@ -23,3 +25,5 @@ ScopedJniInterception::~ScopedJniInterception() {
 const JNINativeInterface_& ScopedJniInterception::Original() {
   return *g_original;
 }
+
+}  // namespace java_testing

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace java_testing {
+
 // Replaces entries of one thread's JNI function table for the holder's
 // scope, so that a test can count calls, make one fail or act in the middle
 // of a native. The holder points the thread's environment at a copy of its
@@ -31,5 +33,7 @@ class ScopedJniInterception {
   const JNINativeInterface_* const original_;
   JNINativeInterface_ replaced_;
 };
+
+}  // namespace java_testing
 
 #endif  // JAVA_TEST_JNI_INTERCEPTION_H_

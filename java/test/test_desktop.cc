@@ -16,6 +16,11 @@
 #include "platform/mach/bootstrap.h"
 #include "platform/mach/mach_port.h"
 
+using native_testing::ShrinkShmObject;
+
+using native_testing::CreateShmObject;
+using native_testing::ShmObjectExists;
+
 namespace {
 
 std::vector<uint8_t> BytesOf(JNIEnv* env, jbyteArray array) {

@@ -20,6 +20,9 @@
 #include "platform/testing/main_thread.h"
 #include "platform/testing/windows.h"
 
+using java_testing::EmbeddedJavaEnv;
+using native_testing::ViewsTest;
+
 namespace {
 
 using platform_testing::MainThreadRef;

@@ -10,6 +10,9 @@
 #include "java/test/embedded_java_vm.h"
 #include "java/test/jni_interception.h"
 
+using java_testing::EmbeddedJavaEnv;
+using java_testing::ScopedJniInterception;
+
 namespace {
 
 class AccessibilityTokenTest : public testing::Test {

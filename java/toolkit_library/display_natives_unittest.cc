@@ -15,6 +15,8 @@
 #include "platform/testing/screens.h"
 #include "platform/testing/windows.h"
 
+using java_testing::EmbeddedJavaEnv;
+
 namespace {
 
 using platform_testing::MainThreadRef;

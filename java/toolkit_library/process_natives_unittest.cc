@@ -14,6 +14,8 @@
 #include "platform/foundation/ns_string.h"
 #include "platform/testing/entitlements.h"
 
+using java_testing::EmbeddedJavaEnv;
+
 namespace {
 
 class ProcessNativesTest : public testing::Test {

@@ -17,6 +17,21 @@
 #include "native/shared_memory/testing/scoped_shm_object.h"
 #include "native/shared_memory/testing/shrinking_writer.h"
 
+using native_testing::kShrinkCases;
+
+using native_testing::FirstWrongByteOfShrunkCopy;
+using native_testing::ShrinkableFrame;
+using native_testing::ShrinkCase;
+using native_testing::ShrinkOnTouch;
+using native_testing::ShrinkShmObject;
+
+using java_testing::EmbeddedJavaEnv;
+using java_testing::ScopedAttachedThread;
+using java_testing::ScopedJniInterception;
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+using native_testing::ShmObjectExists;
+
 namespace {
 
 constexpr jint kWidth = 16;

@@ -21,6 +21,10 @@
 #include "platform/testing/main_thread.h"
 #include "platform/testing/text_input.h"
 
+using java_testing::EmbeddedJavaEnv;
+using java_testing::ScopedCountingJavaVm;
+using java_testing::ScopedJniInterception;
+
 namespace {
 
 using platform_testing::CorrectionShowRequests;

@@ -17,6 +17,11 @@
 #include "platform/testing/main_thread.h"
 #include "platform/testing/surfaces.h"
 
+using java_testing::EmbeddedJavaEnv;
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+using native_testing::ViewsTest;
+
 namespace {
 
 using platform_testing::MainThreadRef;

@@ -22,6 +22,8 @@
 #include "platform/testing/runtime.h"
 #include "platform/testing/windows.h"
 
+using native_testing::ViewsTest;
+
 namespace {
 
 using platform_testing::MainThreadRef;

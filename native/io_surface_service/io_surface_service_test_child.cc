@@ -12,6 +12,8 @@
 #include "native/toolkit.h"
 #include "platform/testing/mach_ports.h"
 
+using base_testing::WaitUntil;
+
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     create_io_surface_service(argv[i]);

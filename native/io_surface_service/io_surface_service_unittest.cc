@@ -40,11 +40,17 @@
 #include "platform/mach/bootstrap.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
-#include "platform/mach/mach_test_util.h"
 #include "platform/mach/scoped_mach_port.h"
+#include "platform/mach/testing/port_rights.h"
 #include "platform/quartz_core/ca_layer.h"
 #include "platform/testing/mach_ports.h"
 #include "platform/testing/main_thread.h"
+
+using base_testing::ChildProcess;
+using base_testing::ThreadIds;
+using base_testing::ThreadSleepsInSyscall;
+using base_testing::WaitUntil;
+using native_testing::ViewsTest;
 
 namespace {
 
@@ -359,10 +365,11 @@ class IoSurfaceServiceReplyTest : public IoSurfaceServiceTest {
 };
 
 TEST_F(IoSurfaceServiceReplyTest, FullReplyPortGivesOneSendFailureNotAWait) {
-  const mach_port_t reply_port = mach_test::NewReceiveRight();
-  ASSERT_GT(mach_test::FillQueue(reply_port), 0);
+  const mach_port_t reply_port = platform_testing::NewReceiveRight();
+  ASSERT_GT(platform_testing::FillQueue(reply_port), 0);
   EXPECT_TRUE(RegisterWithReply(reply_port, MACH_MSG_TYPE_MAKE_SEND));
-  EXPECT_TRUE(DeleteReturnsPromptly([&] { mach_test::Destroy(reply_port); }));
+  EXPECT_TRUE(
+      DeleteReturnsPromptly([&] { platform_testing::Destroy(reply_port); }));
 
   EXPECT_EQ("Failed to send a reply: (ipc/send) timed out\n", Errors());
   // The carried right, whose name nobody learnt, and the reply right, which
@@ -372,11 +379,12 @@ TEST_F(IoSurfaceServiceReplyTest, FullReplyPortGivesOneSendFailureNotAWait) {
 }
 
 TEST_F(IoSurfaceServiceReplyTest, FullSendOnceReplyPortStillGetsItsReply) {
-  const mach_port_t reply_port = mach_test::NewReceiveRight();
-  const int queued = mach_test::FillQueue(reply_port);
+  const mach_port_t reply_port = platform_testing::NewReceiveRight();
+  const int queued = platform_testing::FillQueue(reply_port);
   ASSERT_GT(queued, 0);
   EXPECT_TRUE(RegisterWithReply(reply_port, MACH_MSG_TYPE_MAKE_SEND_ONCE));
-  EXPECT_TRUE(DeleteReturnsPromptly([&] { mach_test::Destroy(reply_port); }));
+  EXPECT_TRUE(
+      DeleteReturnsPromptly([&] { platform_testing::Destroy(reply_port); }));
   EXPECT_EQ("", Errors());
 
   // Behind what filled the port, the reply with the carried right's name.
@@ -400,8 +408,8 @@ TEST_F(IoSurfaceServiceReplyTest, FullSendOnceReplyPortStillGetsItsReply) {
 // A send-once right to a port whose receive right was destroyed after the
 // right was made, as a peer that ends before the reply leaves it behind.
 mach_port_name_t SendOnceRightToAPortThatWentAway() {
-  const mach_port_t relay = mach_test::NewReceiveRight();
-  const mach_port_t gone = mach_test::NewReceiveRight();
+  const mach_port_t relay = platform_testing::NewReceiveRight();
+  const mach_port_t gone = platform_testing::NewReceiveRight();
   struct {
     mach_msg_header_t header;
     mach_msg_trailer_t trailer;
@@ -414,11 +422,11 @@ mach_port_name_t SendOnceRightToAPortThatWentAway() {
   EXPECT_EQ(MACH_MSG_SUCCESS,
             mach_msg(&message.header, MACH_SEND_MSG, sizeof(message.header), 0,
                      MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL));
-  mach_test::Destroy(gone);
+  platform_testing::Destroy(gone);
   EXPECT_EQ(MACH_MSG_SUCCESS,
             mach_msg(&message.header, MACH_RCV_MSG | MACH_RCV_TIMEOUT, 0,
                      sizeof(message), relay, 0, MACH_PORT_NULL));
-  mach_test::Destroy(relay);
+  platform_testing::Destroy(relay);
   return message.header.msgh_remote_port;
 }
 
@@ -451,7 +459,7 @@ TEST_F(IoSurfaceServiceReplyTest, ReplyRightThatIsNoPortGivesOneSendFailure) {
 TEST_F(IoSurfaceServiceReplyTest, Message1TooShortForTheNameReleasesItsRight) {
   // A complex message 1 of 40 bytes: the descriptor, but no room for the
   // name in its reply.
-  const ScopedMachReceiveRight reply_port(mach_test::NewReceiveRight());
+  const ScopedMachReceiveRight reply_port(platform_testing::NewReceiveRight());
   ASSERT_EQ(KERN_SUCCESS, mach_port_mod_refs(mach_task_self(), carried_,
                                              MACH_PORT_RIGHT_SEND, 1));
   mach_port_t looked_up = MACH_PORT_NULL;

@@ -12,6 +12,13 @@
 #include "native/key_events/testing/allocation_count.h"
 #include "native/key_events/testing/test_event_listener.h"
 
+using native_testing::AllocationCount;
+using native_testing::AllocationHookInstalled;
+using native_testing::ListenerJournal;
+using native_testing::Probe;
+using native_testing::ProbeSet;
+using native_testing::TestListener;
+
 namespace {
 
 // Where the counter's own check lets its blocks escape, so that the

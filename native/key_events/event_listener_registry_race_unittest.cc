@@ -16,6 +16,14 @@
 #include "native/key_events/event_listener_registry.h"
 #include "native/key_events/testing/test_event_listener.h"
 
+using native_testing::Latch;
+using native_testing::ListenerEvent;
+using native_testing::ListenerRecord;
+using native_testing::Probe;
+using native_testing::RegistryTest;
+using native_testing::RunConcurrently;
+using native_testing::TestListener;
+
 namespace {
 
 using ::testing::ElementsAre;

@@ -14,6 +14,15 @@
 #include "gtest/gtest.h"
 #include "native/key_events/testing/test_event_listener.h"
 
+using native_testing::ListenerEvent;
+using native_testing::ListenerJournal;
+using native_testing::ListenerRecord;
+using native_testing::Probe;
+using native_testing::RegistryTest;
+using native_testing::RunConcurrently;
+using native_testing::TestListener;
+using native_testing::TestRegistry;
+
 namespace {
 
 using ::testing::Each;

@@ -12,6 +12,15 @@
 #include "gtest/gtest.h"
 #include "native/key_events/testing/test_event_listener.h"
 
+using native_testing::CallLog;
+using native_testing::Latch;
+using native_testing::ListenerEvent;
+using native_testing::ListenerJournal;
+using native_testing::ListenerRecord;
+using native_testing::Probe;
+using native_testing::ProbeSet;
+using native_testing::TestListener;
+
 namespace {
 
 using ::testing::ElementsAre;

@@ -14,6 +14,9 @@
 #include "platform/testing/key_presses.h"
 #include "platform/testing/main_thread.h"
 
+using native_testing::AllocationCount;
+using native_testing::AllocationHookInstalled;
+
 namespace {
 
 using platform_testing::CallEventMonitor;

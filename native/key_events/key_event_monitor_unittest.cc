@@ -20,6 +20,8 @@
 #include "platform/testing/key_presses.h"
 #include "platform/testing/main_thread.h"
 
+using base_testing::WaitUntil;
+
 namespace {
 
 using platform_testing::ClearCorrectionRequests;

@@ -25,6 +25,14 @@
 #include "native/shared_memory/testing/shrinking_writer.h"
 #include "native/toolkit.h"
 
+using native_testing::FirstWrongByteOfShrunkCopy;
+using native_testing::ShrinkShmObject;
+
+using base_testing::WaitUntil;
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+using native_testing::ShmObjectExists;
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define ADDRESS_SANITIZER_BUILD 1

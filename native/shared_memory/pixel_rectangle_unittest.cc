@@ -8,6 +8,8 @@
 #include "gtest/gtest.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 
+using native_testing::CountingBytes;
+
 namespace {
 
 struct Rectangle {

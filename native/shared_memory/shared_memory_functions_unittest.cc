@@ -18,6 +18,21 @@
 #include "native/shared_memory/testing/shrinking_writer.h"
 #include "native/toolkit.h"
 
+using native_testing::kShrinkCases;
+
+using native_testing::FirstWrongByteOfShrunkCopy;
+using native_testing::ShrinkableFrame;
+using native_testing::ShrinkCase;
+using native_testing::ShrinkOnTouch;
+using native_testing::ShrinkShmObject;
+
+using base_testing::WaitUntil;
+using native_testing::CountingBytes;
+using native_testing::CreateShmObject;
+using native_testing::ScopedShmObject;
+using native_testing::ShmObjectExists;
+using native_testing::UniqueShmName;
+
 namespace {
 
 constexpr int32_t kWidth = 64;

@@ -10,6 +10,11 @@
 #include "gtest/gtest.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+using native_testing::ShmObjectExists;
+using native_testing::UniqueShmName;
+
 namespace {
 
 TEST(SharedMemorySegmentTest, OpenMapsTheExistingObjectShared) {

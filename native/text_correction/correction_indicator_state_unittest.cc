@@ -19,6 +19,8 @@
 #include "platform/testing/main_thread.h"
 #include "platform/testing/windows.h"
 
+using base_testing::WaitUntil;
+
 namespace {
 
 using platform_testing::AcceptCorrection;

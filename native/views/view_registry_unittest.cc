@@ -10,6 +10,8 @@
 #include "platform/testing/appkit.h"
 #include "platform/testing/main_thread.h"
 
+using native_testing::ViewsTest;
+
 namespace {
 
 using platform_testing::MainThreadPause;

@@ -15,6 +15,9 @@
 #include "platform/testing/transactions.h"
 #include "platform/testing/trees.h"
 
+using base_testing::WaitUntil;
+using native_testing::ViewsTest;
+
 namespace {
 
 using platform_testing::CommittedTransactions;

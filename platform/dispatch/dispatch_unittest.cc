@@ -11,6 +11,8 @@
 #include "platform/testing/global_queue.h"
 #include "platform/testing/main_thread.h"
 
+using base_testing::WaitUntil;
+
 namespace {
 
 using platform_testing::MainThreadPause;

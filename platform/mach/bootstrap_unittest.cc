@@ -26,8 +26,11 @@
 #include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach.h"
-#include "platform/mach/mach_test_messages.h"
-#include "platform/mach/mach_test_util.h"
+#include "platform/mach/testing/port_rights.h"
+#include "platform/mach/testing/test_messages.h"
+
+using base_testing::ChildProcess;
+using base_testing::WaitUntil;
 
 namespace {
 
@@ -47,9 +50,9 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-using mach_test::Destroy;
-using mach_test::Refs;
-using mach_test::TypeOf;
+using platform_testing::Destroy;
+using platform_testing::Refs;
+using platform_testing::TypeOf;
 
 // A mach_test_child running `command` for `service`, ready once it has
 // printed its first line.
@@ -307,14 +310,14 @@ TEST(BootstrapTest, RightsTravelBetweenProcessesUnderTheReceiversNames) {
 
   ScopedFd object(memfd_create("bootstrap_unittest", MFD_CLOEXEC));
   mach_port_name_t shared = platform_mach_insert_send_right(object.get());
-  mach_test::PipeRight pipe;
+  platform_testing::PipeRight pipe;
   const mach_port_name_t moved = pipe.name;
   mach_port_t reply_port = MACH_PORT_NULL;
   ASSERT_EQ(KERN_SUCCESS,
             mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE,
                                &reply_port));
 
-  mach_test::Request request = {};
+  platform_testing::Request request = {};
   constexpr uint32_t kSent = 3;
   const mach_msg_size_t size =
       sizeof(mach_msg_base_t) + kSent * sizeof(mach_msg_port_descriptor_t);
@@ -323,7 +326,7 @@ TEST(BootstrapTest, RightsTravelBetweenProcessesUnderTheReceiversNames) {
       MACH_MSGH_BITS_COMPLEX;
   request.header.msgh_remote_port = server;
   request.header.msgh_local_port = reply_port;
-  request.header.msgh_id = mach_test::kDescribeId;
+  request.header.msgh_id = platform_testing::kDescribeId;
   request.body.msgh_descriptor_count = kSent;
   const mach_port_name_t names[kSent] = {shared, shared, moved};
   const mach_msg_type_name_t dispositions[kSent] = {MACH_MSG_TYPE_COPY_SEND,
@@ -339,15 +342,15 @@ TEST(BootstrapTest, RightsTravelBetweenProcessesUnderTheReceiversNames) {
                      MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL));
 
   struct {
-    mach_test::Report report;
+    platform_testing::Report report;
     mach_msg_trailer_t trailer;
   } received = {};
   ASSERT_EQ(
       MACH_MSG_SUCCESS,
       mach_msg(&received.report.header, MACH_RCV_MSG | MACH_RCV_TIMEOUT, 0,
                sizeof(received), reply_port, kLongTimeoutMs, MACH_PORT_NULL));
-  const mach_test::Report& report = received.report;
-  ASSERT_EQ(mach_test::kReportId, report.header.msgh_id);
+  const platform_testing::Report& report = received.report;
+  ASSERT_EQ(platform_testing::kReportId, report.header.msgh_id);
 
   // What the other process saw.
   EXPECT_EQ(
@@ -388,7 +391,7 @@ TEST(BootstrapTest, RightsTravelBetweenProcessesUnderTheReceiversNames) {
   exit_message.msgh_bits = MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, 0);
   exit_message.msgh_size = sizeof(exit_message);
   exit_message.msgh_remote_port = server;
-  exit_message.msgh_id = mach_test::kExitId;
+  exit_message.msgh_id = platform_testing::kExitId;
   ASSERT_EQ(MACH_MSG_SUCCESS,
             mach_msg(&exit_message, MACH_SEND_MSG, sizeof(exit_message), 0,
                      MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL));

@@ -16,7 +16,7 @@
 #include "base/scoped_fd.h"
 #include "gtest/gtest.h"
 #include "platform/mach/descriptor_rights.h"
-#include "platform/mach/mach_test_util.h"
+#include "platform/mach/testing/port_rights.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ ino_t InodeOf(int fd) {
   return st.st_ino;
 }
 
-using mach_test::CopyDescriptor;
-using mach_test::IsValidName;
-using mach_test::NewReceiveRight;
-using mach_test::Pipe;
-using mach_test::Refs;
-using mach_test::TypeOf;
+using platform_testing::CopyDescriptor;
+using platform_testing::IsValidName;
+using platform_testing::NewReceiveRight;
+using platform_testing::Pipe;
+using platform_testing::Refs;
+using platform_testing::TypeOf;
 
 TEST(MachPortTest, SendRightsToOneObjectShareOneName) {
   ScopedFd surface = MakeMemoryFile();

@@ -30,7 +30,7 @@
 #include "base/scoped_fd.h"
 #include "platform/mach/bootstrap_namespace.h"
 #include "platform/mach/mach.h"
-#include "platform/mach/mach_test_messages.h"
+#include "platform/mach/testing/test_messages.h"
 
 namespace {
 
@@ -68,19 +68,19 @@ int Serve(mach_port_t service) {
     if (result != MACH_MSG_SUCCESS) {
       return Fail("receive", result);
     }
-    if (request->msgh_id == mach_test::kExitId) {
+    if (request->msgh_id == platform_testing::kExitId) {
       return 0;
     }
-    if (request->msgh_id != mach_test::kDescribeId) {
+    if (request->msgh_id != platform_testing::kDescribeId) {
       continue;
     }
-    mach_test::Report report = {};
+    platform_testing::Report report = {};
     report.header.msgh_bits =
         MACH_MSGH_BITS_SET(MACH_MSGH_BITS_REMOTE(request->msgh_bits), 0, 0,
                            MACH_MSGH_BITS_COMPLEX);
     report.header.msgh_size = sizeof(report);
     report.header.msgh_remote_port = request->msgh_remote_port;
-    report.header.msgh_id = mach_test::kReportId;
+    report.header.msgh_id = platform_testing::kReportId;
     report.received_bits = request->msgh_bits;
     report.received_size = request->msgh_size;
     report.local_port_is_service = request->msgh_local_port == service;
@@ -91,13 +91,15 @@ int Serve(mach_port_t service) {
       memcpy(&count, buffer + sizeof(mach_msg_header_t), sizeof(count));
     }
     report.body.msgh_descriptor_count =
-        count < mach_test::kMaxDescriptors ? count : mach_test::kMaxDescriptors;
+        count < platform_testing::kMaxDescriptors
+            ? count
+            : platform_testing::kMaxDescriptors;
     for (uint32_t i = 0; i < report.body.msgh_descriptor_count; ++i) {
       mach_msg_port_descriptor_t descriptor;
       memcpy(&descriptor,
              buffer + sizeof(mach_msg_base_t) + i * sizeof(descriptor),
              sizeof(descriptor));
-      mach_test::ArrivedRight& arrived = report.arrived[i];
+      platform_testing::ArrivedRight& arrived = report.arrived[i];
       arrived.name = descriptor.name;
       arrived.disposition = descriptor.disposition;
       mach_port_type(mach_task_self(), descriptor.name, &arrived.type);
@@ -108,11 +110,11 @@ int Serve(mach_port_t service) {
     }
     // Unused descriptor slots carry no right.
     for (uint32_t i = report.body.msgh_descriptor_count;
-         i < mach_test::kMaxDescriptors; ++i) {
+         i < platform_testing::kMaxDescriptors; ++i) {
       report.returned[i].type = MACH_MSG_PORT_DESCRIPTOR;
       report.returned[i].disposition = MACH_MSG_TYPE_COPY_SEND;
     }
-    report.body.msgh_descriptor_count = mach_test::kMaxDescriptors;
+    report.body.msgh_descriptor_count = platform_testing::kMaxDescriptors;
     result = mach_msg(&report.header, MACH_SEND_MSG, sizeof(report), 0,
                       MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
     if (result != MACH_MSG_SUCCESS) {

@@ -20,22 +20,26 @@
 #include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
-#include "platform/mach/mach_test_util.h"
+#include "platform/mach/testing/port_rights.h"
 #include "platform/testing/mach_ports.h"
+
+using base_testing::CurrentThreadId;
+using base_testing::ThreadSleepsInSyscall;
+using base_testing::WaitUntil;
 
 namespace {
 
-using mach_test::FillQueue;
-using mach_test::IsValidName;
-using mach_test::Pipe;
-using mach_test::PipeRight;
-using mach_test::Refs;
-using mach_test::TypeOf;
+using platform_testing::FillQueue;
+using platform_testing::IsValidName;
+using platform_testing::Pipe;
+using platform_testing::PipeRight;
+using platform_testing::Refs;
+using platform_testing::TypeOf;
 
 constexpr mach_msg_timeout_t kLongTimeoutMs = 10000;
 
 mach_port_t NewPort() {
-  return mach_test::NewReceiveRight();
+  return platform_testing::NewReceiveRight();
 }
 
 struct SimpleMessage {
@@ -389,7 +393,7 @@ TEST(MachMessageTest, ASendOnceRightThatIsNoPortTakesNoMessage) {
   // it fails as a dead port does, and no byte reaches the object.
   mach_port_t port = NewPort();
   AddSendRight(port);
-  ScopedFd send_end = mach_test::CopyDescriptor(port);
+  ScopedFd send_end = platform_testing::CopyDescriptor(port);
   Pipe pipe;
   int stream[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stream));
@@ -711,7 +715,7 @@ TEST(MachMessageTest, ConcurrentSendersAndReceiversLoseNothing) {
 TEST(MachMessageTest, DatagramsNotInTheMessageFormAreDropped) {
   mach_port_t port = NewPort();
   AddSendRight(port);
-  ScopedFd send_end = mach_test::CopyDescriptor(port);
+  ScopedFd send_end = platform_testing::CopyDescriptor(port);
   Pipe pipe;
 
   // Garbage, and a well-formed header whose descriptor count does not match
@@ -736,7 +740,8 @@ TEST(MachMessageTest, DatagramsNotInTheMessageFormAreDropped) {
 TEST(MachMessageTest, PortShutDownByAPeerGoesDeafWithoutSpinning) {
   mach_port_t port = NewPort();
   AddSendRight(port);
-  ASSERT_EQ(0, shutdown(mach_test::CopyDescriptor(port).get(), SHUT_RDWR));
+  ASSERT_EQ(0,
+            shutdown(platform_testing::CopyDescriptor(port).get(), SHUT_RDWR));
   SimpleMessage message = MakeSimple(port, MACH_MSG_TYPE_COPY_SEND);
   EXPECT_EQ(MACH_SEND_INVALID_DEST, Send(&message, sizeof(message)));
   ReceiveBuffer buffer;

@@ -4,14 +4,14 @@
 
 #include "gtest/gtest.h"
 #include "platform/mach/mach_port.h"
-#include "platform/mach/mach_test_util.h"
+#include "platform/mach/testing/port_rights.h"
 
 namespace {
 
-using mach_test::IsValidName;
-using mach_test::NewReceiveRight;
-using mach_test::PipeRight;
-using mach_test::Refs;
+using platform_testing::IsValidName;
+using platform_testing::NewReceiveRight;
+using platform_testing::PipeRight;
+using platform_testing::Refs;
 
 TEST(ScopedMachSendRightTest, ReleasesOneUserReference) {
   PipeRight pipe;

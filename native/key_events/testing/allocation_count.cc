@@ -64,6 +64,8 @@ void* OrThrow(void* memory) {
 
 }  // namespace
 
+namespace native_testing {
+
 AllocationCount::AllocationCount() : start_(t_allocations) {}
 
 int64_t AllocationCount::Get() const {
@@ -73,6 +75,8 @@ int64_t AllocationCount::Get() const {
 bool AllocationHookInstalled() {
   return g_hook_installed;
 }
+
+}  // namespace native_testing
 
 #if !defined(COUNT_WITH_SANITIZER_HOOK)
 

@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+namespace native_testing {
+
 // Counts the allocations that the constructing thread makes from then on.
 class AllocationCount {
  public:
@@ -26,5 +28,7 @@ class AllocationCount {
 
 // Whether counting works in this program.
 bool AllocationHookInstalled();
+
+}  // namespace native_testing
 
 #endif  // NATIVE_KEY_EVENTS_TESTING_ALLOCATION_COUNT_H_

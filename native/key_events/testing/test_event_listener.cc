@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace native_testing {
+
 void CallLog::Append(const std::string& label) {
   std::lock_guard<std::mutex> lock(mutex_);
   labels_.push_back(label);
@@ -282,3 +284,5 @@ void RunConcurrently(const std::vector<std::function<void()>>& bodies) {
     thread.join();
   }
 }
+
+}  // namespace native_testing

@@ -24,6 +24,8 @@
 #include "native/key_events/event_listener.h"
 #include "native/key_events/event_listener_registry.h"
 
+namespace native_testing {
+
 // How long a test waits for another thread before it gives up.
 inline constexpr std::chrono::seconds kWaitBound{10};
 
@@ -257,5 +259,7 @@ class RegistryTest : public testing::Test {
 // Runs each body on a thread of its own; the bodies begin together, once
 // every thread is running, and the call returns when all have ended.
 void RunConcurrently(const std::vector<std::function<void()>>& bodies);
+
+}  // namespace native_testing
 
 #endif  // NATIVE_KEY_EVENTS_TESTING_TEST_EVENT_LISTENER_H_

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+namespace native_testing {
+
 std::string UniqueShmName(const std::string& tag) {
   static std::atomic<int> counter{0};
   return "/toolkit-test-" + std::to_string(getpid()) + "-" + tag + "-" +
@@ -62,3 +64,5 @@ ScopedShmObject::ScopedShmObject(const std::string& tag,
 ScopedShmObject::~ScopedShmObject() {
   shm_unlink(name_.c_str());
 }
+
+}  // namespace native_testing

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace native_testing {
+
 // A name unique to this process and `tag`, valid for shm_open.
 std::string UniqueShmName(const std::string& tag);
 
@@ -44,5 +46,7 @@ class ScopedShmObject {
   std::vector<uint8_t> bytes_;
   bool created_;
 };
+
+}  // namespace native_testing
 
 #endif  // NATIVE_SHARED_MEMORY_TESTING_SCOPED_SHM_OBJECT_H_

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace native_testing {
+
 namespace {
 
 ScopedFd OpenObject(const std::string& name) {
@@ -154,3 +156,5 @@ void ShrinkOnTouch::HandleFaults() {
     }
   }
 }
+
+}  // namespace native_testing

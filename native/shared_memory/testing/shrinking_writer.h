@@ -17,6 +17,8 @@
 #include "base/scoped_fd.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
 
+namespace native_testing {
+
 // Cuts the object `name` to `size` bytes, as its writer would with
 // ftruncate. False when it cannot.
 bool ShrinkShmObject(const std::string& name, off_t size);
@@ -122,5 +124,7 @@ class ShrinkOnTouch {
   std::atomic<bool> shrunk_{false};
   std::thread thread_;
 };
+
+}  // namespace native_testing
 
 #endif  // NATIVE_SHARED_MEMORY_TESTING_SHRINKING_WRITER_H_

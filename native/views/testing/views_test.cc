@@ -10,6 +10,8 @@
 using platform_testing::MainThreadRef;
 using platform_testing::RunOnMainThread;
 
+namespace native_testing {
+
 void ViewsTest::TearDown() {
   ASSERT_TRUE(platform_testing::WaitForMainQueue());
   EXPECT_EQ(0u, platform_testing::ViewChangesOffMainThread());
@@ -54,3 +56,5 @@ MainThreadRef<NSView*> ViewsTest::NewParent() {
 int64_t ViewsTest::HandleOf(NSView* view) {
   return reinterpret_cast<int64_t>(view);
 }
+
+}  // namespace native_testing

@@ -16,6 +16,8 @@
 #include "platform/quartz_core/ca_layer_host.h"
 #include "platform/testing/main_thread.h"
 
+namespace native_testing {
+
 // Each test runs in a process of its own, so view ids start at 1 and the maps
 // start empty. TearDown waits for the main queue and then expects that no
 // view was changed or deallocated off the main thread and that every
@@ -45,5 +47,7 @@ class ViewsTest : public testing::Test {
  private:
   ScopedAutoreleasePool pool_;
 };
+
+}  // namespace native_testing
 
 #endif  // NATIVE_VIEWS_TESTING_VIEWS_TEST_H_

@@ -2,8 +2,8 @@
 // a name's rights that expect success, new ports, a filler of a port's queue,
 // and a pipe that shows when the last copy of a right to it is released.
 
-#ifndef PLATFORM_MACH_MACH_TEST_UTIL_H_
-#define PLATFORM_MACH_MACH_TEST_UTIL_H_
+#ifndef PLATFORM_MACH_TESTING_PORT_RIGHTS_H_
+#define PLATFORM_MACH_TESTING_PORT_RIGHTS_H_
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include "platform/mach/mach_port.h"
 #include "platform/mach/message.h"
 
-namespace mach_test {
+namespace platform_testing {
 
 inline mach_port_urefs_t Refs(mach_port_name_t name, mach_port_right_t right) {
   mach_port_urefs_t refs = 0xdead;
@@ -103,6 +103,6 @@ struct PipeRight {
   mach_port_name_t name;
 };
 
-}  // namespace mach_test
+}  // namespace platform_testing
 
-#endif  // PLATFORM_MACH_MACH_TEST_UTIL_H_
+#endif  // PLATFORM_MACH_TESTING_PORT_RIGHTS_H_

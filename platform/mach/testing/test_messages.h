@@ -1,11 +1,11 @@
 // The messages between the Mach tests and mach_test_child's "serve".
 
-#ifndef PLATFORM_MACH_MACH_TEST_MESSAGES_H_
-#define PLATFORM_MACH_MACH_TEST_MESSAGES_H_
+#ifndef PLATFORM_MACH_TESTING_TEST_MESSAGES_H_
+#define PLATFORM_MACH_TESTING_TEST_MESSAGES_H_
 
 #include "platform/mach/message.h"
 
-namespace mach_test {
+namespace platform_testing {
 
 // A request with up to kMaxDescriptors port descriptors; answered on its
 // reply port with a Report.
@@ -44,6 +44,6 @@ struct Report {
   ArrivedRight arrived[kMaxDescriptors];
 };
 
-}  // namespace mach_test
+}  // namespace platform_testing
 
-#endif  // PLATFORM_MACH_MACH_TEST_MESSAGES_H_
+#endif  // PLATFORM_MACH_TESTING_TEST_MESSAGES_H_

@@ -35,6 +35,20 @@
 #include "platform/testing/transactions.h"
 #include "platform/testing/trees.h"
 
+using native_testing::kShrinkCases;
+
+using native_testing::FirstWrongByteOfShrunkCopy;
+using native_testing::ShrinkableFrame;
+using native_testing::ShrinkCase;
+using native_testing::ShrinkOnTouch;
+using native_testing::ShrinkShmObject;
+
+using base_testing::WaitUntil;
+using native_testing::CountingBytes;
+using native_testing::ScopedShmObject;
+using native_testing::ShmObjectExists;
+using native_testing::ViewsTest;
+
 namespace {
 
 using platform_testing::ClearTransactions;
