@@ -44,7 +44,7 @@ NSString* StringOf(const std::u16string& text) {
 class AxLinkSearchTest : public testing::Test {
  protected:
   void SetUp() override {
-    env_ = EmbeddedJavaEnv();
+    env_ = java_testing::EmbeddedJavaEnv();
     ASSERT_NE(nullptr, env_);
     ASSERT_EQ(JNI_OK, env_->PushLocalFrame(16));
   }
