@@ -11,6 +11,7 @@
 
 #include "com_morvane_trellmoor_internal_MacPasteboard.h"
 #include "java/mac_pasteboard/java_string_of_ns_string.h"
+#include "java/runtime/scoped_string_chars.h"
 #include "platform/appkit/ns_pasteboard.h"
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/foundation/ns_array.h"
@@ -46,32 +47,6 @@ jbyteArray JavaBytesOf(JNIEnv* env, const NSData* data) {
   return array;
 }
 
-// The Java string's UTF-16 units, released when the holder goes.
-class StringChars {
- public:
-  StringChars(JNIEnv* env, jstring str)
-      : env_(env),
-        str_(str),
-        chars_(str ? env->GetStringChars(str, nullptr) : nullptr),
-        length_(chars_ ? env->GetStringLength(str) : 0) {}
-  StringChars(const StringChars&) = delete;
-  StringChars& operator=(const StringChars&) = delete;
-  ~StringChars() {
-    if (chars_) {
-      env_->ReleaseStringChars(str_, chars_);
-    }
-  }
-
-  const jchar* chars() const { return chars_; }
-  jsize length() const { return length_; }
-
- private:
-  JNIEnv* const env_;
-  const jstring str_;
-  const jchar* const chars_;
-  const jsize length_;
-};
-
 }  // namespace
 
 JNIEXPORT jstring JNICALL
@@ -98,7 +73,7 @@ Java_com_morvane_trellmoor_internal_MacPasteboard_serializeUrl(JNIEnv* env,
   NSString* string = nullptr;
   ScopedAutoreleasePool pool;
   {
-    StringChars chars(env, url);
+    ScopedStringChars chars(env, url);
     if (!chars.chars()) {
       // A null URL, or a VM out of memory, has nothing to write.
       return env->ExceptionCheck() ? nullptr : env->NewByteArray(0);

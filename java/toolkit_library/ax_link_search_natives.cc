@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "com_morvane_trellmoor_internal_ToolkitLibrary.h"
+#include "java/runtime/scoped_string_chars.h"
 #include "java/toolkit_library/ax_link_search.h"
 #include "platform/appkit/ns_application.h"
 #include "platform/appkit/ns_view.h"
@@ -14,38 +15,6 @@
 #include "platform/foundation/ns_fast_enumeration.h"
 #include "platform/foundation/ns_set.h"
 #include "platform/foundation/ns_string.h"
-
-namespace {
-
-// The UTF-16 units of a Java string, held from GetStringChars to
-// ReleaseStringChars.
-class ScopedStringChars {
- public:
-  ScopedStringChars(JNIEnv* env, jstring str)
-      : env_(env),
-        str_(str),
-        chars_(str ? env->GetStringChars(str, nullptr) : nullptr),
-        length_(chars_ ? env->GetStringLength(str) : 0) {}
-  ScopedStringChars(const ScopedStringChars&) = delete;
-  ScopedStringChars& operator=(const ScopedStringChars&) = delete;
-  ~ScopedStringChars() {
-    if (chars_) {
-      env_->ReleaseStringChars(str_, chars_);
-    }
-  }
-
-  // Null for a null string or a failed fetch.
-  const jchar* chars() const { return chars_; }
-  jsize length() const { return length_; }
-
- private:
-  JNIEnv* const env_;
-  const jstring str_;
-  const jchar* const chars_;
-  const jsize length_;
-};
-
-}  // namespace
 
 JNIEXPORT jlong JNICALL
 Java_com_morvane_trellmoor_internal_ToolkitLibrary_findNsViewByAxLink(
