@@ -5,19 +5,15 @@
 #include "java/key_events/java_key_event_listener.h"
 
 #include <errno.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <stddef.h>
 #include <string.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/testing/forbid_threads.h"
 #include "base/testing/wait_until.h"
 #include "com_morvane_trellmoor_internal_ToolkitLibrary.h"
 #include "gtest/gtest.h"
@@ -31,6 +27,8 @@
 using base_testing::WaitUntil;
 using java_testing::EmbeddedJavaEnv;
 using java_testing::ScopedCountingJavaVm;
+
+using base_testing::ForbidThreadsOnThisThread;
 
 namespace {
 
@@ -94,25 +92,6 @@ TEST_F(JavaKeyEventListenerTest, SkippedSubscribersLeaveNoLocalReferences) {
   EXPECT_EQ(made, vm_->LocalRefsMade());
   EXPECT_EQ(vm_->LocalRefsMade(), vm_->LocalRefsDeleted());
   EXPECT_EQ(0u, platform_testing::KeyEventMisuses());
-}
-
-// Lets the calling thread make no more threads (clone fails with EAGAIN);
-// other threads are not affected. False when the filter cannot be set.
-bool ForbidThreadsOnThisThread() {
-  struct sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
-  };
-  struct sock_fprog program = {
-      static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
 // addEventListener on a Java thread that cannot make the key's worker: no
