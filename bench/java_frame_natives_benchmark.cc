@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/embedded_java_vm.h"
 #include "bench/paired_timing.h"
 #include "benchmark/benchmark.h"
 #include "native/shared_memory/testing/scoped_shm_object.h"
@@ -44,26 +45,7 @@ using native_testing::ScopedShmObject;
 namespace {
 
 JNIEnv* JavaEnv() {
-  static JNIEnv* env = [] {
-    std::string class_path = "-Djava.class.path=" TOOLKIT_JAR;
-    std::string library_path = "-Djava.library.path=" TOOLKIT_LIBRARY_DIR;
-    // Never destroyed: a performance-data file would be left behind.
-    std::string no_perf_data = "-XX:-UsePerfData";
-    JavaVMOption options[] = {{class_path.data(), nullptr},
-                              {library_path.data(), nullptr},
-                              {no_perf_data.data(), nullptr}};
-    JavaVMInitArgs arguments{};
-    arguments.version = JNI_VERSION_1_8;
-    arguments.nOptions = 3;
-    arguments.options = options;
-    JavaVM* vm = nullptr;
-    JNIEnv* made = nullptr;
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&made), &arguments) !=
-        JNI_OK) {
-      return static_cast<JNIEnv*>(nullptr);
-    }
-    return made;
-  }();
+  static JNIEnv* env = CreateBenchmarkJavaVm(TOOLKIT_JAR, TOOLKIT_LIBRARY_DIR);
   return env;
 }
 

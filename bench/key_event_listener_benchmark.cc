@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/embedded_java_vm.h"
 #include "benchmark/benchmark.h"
 #include "native/toolkit.h"
 #include "platform/foundation/autorelease_pool.h"
@@ -40,23 +41,8 @@ double NanosecondsPerEvent(const benchmark::State& state, double seconds) {
 }
 
 JNIEnv* JavaEnv() {
-  static JNIEnv* env = [] {
-    std::string class_path = "-Djava.class.path=" TOOLKIT_JAR ":" BENCH_JAR;
-    std::string library_path = "-Djava.library.path=" TOOLKIT_LIBRARY_DIR;
-    JavaVMOption options[] = {{class_path.data(), nullptr},
-                              {library_path.data(), nullptr}};
-    JavaVMInitArgs arguments{};
-    arguments.version = JNI_VERSION_1_8;
-    arguments.nOptions = 2;
-    arguments.options = options;
-    JavaVM* vm = nullptr;
-    JNIEnv* made = nullptr;
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&made), &arguments) !=
-        JNI_OK) {
-      return static_cast<JNIEnv*>(nullptr);
-    }
-    return made;
-  }();
+  static JNIEnv* env =
+      CreateBenchmarkJavaVm(TOOLKIT_JAR ":" BENCH_JAR, TOOLKIT_LIBRARY_DIR);
   return env;
 }
 
