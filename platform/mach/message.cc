@@ -4,7 +4,9 @@
 // the form the receiver sees (header bits with the received rights' types,
 // msgh_local_port and the voucher zero), whose port fields hold references
 // into the descriptors sent with it as SCM_RIGHTS: 0 for MACH_PORT_NULL,
-// 0xffffffff for MACH_PORT_DEAD, i + 1 for the i-th descriptor. The receiver
+// 0xffffffff for MACH_PORT_DEAD, i + 1 for the i-th descriptor, with
+// kKnownPortFlag on a send-once right that the sender knew to be a port's
+// send end, so that the receiver need not ask the descriptor. The receiver
 // checks a datagram against that form before it enters any right; anything
 // else is dropped with the descriptors it carried.
 
@@ -54,6 +56,8 @@ constexpr size_t kTypeOffset = 11;
 // Wire references.
 constexpr uint32_t kNullReference = 0;
 constexpr uint32_t kDeadReference = 0xffffffff;
+using platform_mach::kKnownPortFlag;
+static_assert(kKnownPortFlag > kMaxRights);
 
 uint32_t Load32(const uint8_t* bytes) {
   uint32_t value;
@@ -245,7 +249,8 @@ mach_msg_return_t SendMessage(const void* message,
   {
     MutexLock lock(table->mutex());
     PortNameTable::CarriedRight destination_right =
-        table->CopyInLocked(destination, destination_type);
+        table->CopyInLocked(destination, destination_type,
+                            /*destination=*/true);
     if (destination_right.kind == Kind::kDeadName) {
       // Moving a dead name gives its reference away.
       table->FinishLocked(destination, destination_type);
@@ -265,7 +270,8 @@ mach_msg_return_t SendMessage(const void* message,
     for (size_t i = 0; i < right_count; ++i) {
       const OutgoingRight& right = rights[i];
       PortNameTable::CarriedRight carried =
-          table->CopyInLocked(right.name, right.disposition);
+          table->CopyInLocked(right.name, right.disposition,
+                              /*destination=*/false);
       if (carried.kind == Kind::kNone) {
         table->CancelLocked(destination, destination_type);
         for (size_t j = 0; j < i; ++j) {
@@ -277,6 +283,10 @@ mach_msg_return_t SendMessage(const void* message,
       if (carried.kind == Kind::kRight) {
         fds[fd_count++] = carried.fd->get();
         reference = static_cast<uint32_t>(fd_count);
+        if (carried.known_port &&
+            ReceivedType(right.disposition) == MACH_MSG_TYPE_PORT_SEND_ONCE) {
+          reference |= kKnownPortFlag;
+        }
         carried_fds[i] = std::move(carried.fd);
       }
       Store32(bytes + right.reference_offset, reference);
@@ -369,6 +379,7 @@ mach_msg_return_t SendMessage(const void* message,
 struct ArrivingReference {
   size_t offset = 0;
   bool send_once = false;
+  bool known_port = false;
 };
 
 // Checks that `bytes` (`size` bytes, with `fd_count` descriptors) has the
@@ -400,11 +411,15 @@ bool ParseWire(const uint8_t* bytes,
     if (reference == kNullReference || reference == kDeadReference) {
       return true;
     }
-    if (reference > fd_count || used[reference - 1]) {
+    const bool send_once = type == MACH_MSG_TYPE_PORT_SEND_ONCE;
+    const bool known_port = reference & kKnownPortFlag;
+    reference &= ~kKnownPortFlag;
+    if ((known_port && !send_once) || reference == 0 || reference > fd_count ||
+        used[reference - 1]) {
       return false;
     }
     used[reference - 1] = true;
-    references[reference - 1] = {offset, type == MACH_MSG_TYPE_PORT_SEND_ONCE};
+    references[reference - 1] = {offset, send_once, known_port};
     return true;
   };
   const mach_msg_type_name_t remote_type = MACH_MSGH_BITS_REMOTE(bits);
@@ -566,6 +581,7 @@ mach_msg_return_t ReceiveMessage(uint8_t* buffer,
     SmallArray<bool, kInlineRights> inspected(fd_count);
     for (size_t i = 0; i < fd_count; ++i) {
       arriving[i].send_once = references[i].send_once;
+      arriving[i].known_port = references[i].known_port;
       inspected[i] = PortNameTable::Inspect(fds.get(i), &arriving[i]);
     }
     if (fd_count > 0) {

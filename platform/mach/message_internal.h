@@ -3,7 +3,13 @@
 #ifndef PLATFORM_MACH_MESSAGE_INTERNAL_H_
 #define PLATFORM_MACH_MESSAGE_INTERNAL_H_
 
+#include <stdint.h>
+
 namespace platform_mach {
+
+// On a message's wire reference to the descriptor of a send-once right: the
+// sender knew the descriptor to be a port's send end (see message.cc).
+constexpr uint32_t kKnownPortFlag = 0x10000;
 
 // The threads of this process that are inside a mach_msg receive.
 int ReceivesInProgress();

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
+#include "platform/mach/message_internal.h"
 #include "platform/mach/testing/port_rights.h"
 #include "platform/testing/mach_ports.h"
 
@@ -429,6 +431,132 @@ TEST(MachMessageTest, ASendOnceRightThatIsNoPortTakesNoMessage) {
   EXPECT_EQ(EAGAIN, errno);
   pipe.write_end.reset();
   EXPECT_TRUE(pipe.WriteEndClosed());
+}
+
+TEST(MachMessageTest, ASendOnceRightsKindFromAnotherProcessIsTakenSafely) {
+  // A message tells its receiver which send-once rights are ports, so that
+  // replying needs no question to the descriptor. Another process that
+  // writes the wire form itself can claim it for any object: a reply to a
+  // pipe then fails as to a dead port; one to a socket of another kind goes
+  // into that socket, which the forger handed over and could write itself,
+  // so it gains nothing. The claim on any other right, or on no descriptor,
+  // makes the message invalid: it is dropped with what it carried.
+  mach_port_t port = NewPort();
+  AddSendRight(port);
+  ScopedFd send_end = platform_testing::CopyDescriptor(port);
+  Pipe claimed_pipe, claimed_on_send_right, claimed_on_nothing;
+  int stream[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stream));
+  ScopedFd stream_end(stream[0]), stream_peer(stream[1]);
+
+  const uint32_t first = 1 | platform_mach::kKnownPortFlag;
+  struct Forged {
+    mach_msg_type_name_t reply_type;
+    uint32_t reference;
+    int fd;
+  } forged[] = {
+      {MACH_MSG_TYPE_PORT_SEND_ONCE, first, claimed_pipe.write_end.get()},
+      {MACH_MSG_TYPE_PORT_SEND_ONCE, first, stream_end.get()},
+      {MACH_MSG_TYPE_PORT_SEND, first, claimed_on_send_right.write_end.get()},
+      {MACH_MSG_TYPE_PORT_SEND_ONCE, platform_mach::kKnownPortFlag,
+       claimed_on_nothing.write_end.get()},
+      // Ends the run: a plain message without rights.
+      {0, 0, -1},
+  };
+  const pid_t forger = fork();
+  ASSERT_NE(-1, forger);
+  if (forger == 0) {
+    for (const Forged& f : forged) {
+      SimpleMessage message = MakeSimple(f.reference, 0, 70);
+      message.header.msgh_bits =
+          MACH_MSGH_BITS(f.reply_type, MACH_MSG_TYPE_PORT_SEND);
+      if (platform_mach::SendWithDescriptors(send_end.get(), &message,
+                                             sizeof(message), &f.fd,
+                                             f.fd < 0 ? 0 : 1, MSG_NOSIGNAL) !=
+          static_cast<ssize_t>(sizeof(message))) {
+        _exit(1);
+      }
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(forger, waitpid(forger, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // From here on only the table can hold the forged descriptors.
+  claimed_pipe.write_end.reset();
+  claimed_on_send_right.write_end.reset();
+  claimed_on_nothing.write_end.reset();
+  stream_end.reset();
+
+  struct Case {
+    const char* what;
+    mach_msg_return_t answered;
+  } cases[] = {{"a pipe claimed as a port", MACH_SEND_INVALID_DEST},
+               {"a stream socket claimed as a port", MACH_MSG_SUCCESS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReceiveBuffer buffer;
+    ASSERT_EQ(MACH_MSG_SUCCESS, Receive(&buffer, port));
+    const mach_port_t reply = buffer.header.msgh_remote_port;
+    ASSERT_EQ(MACH_PORT_TYPE_SEND_ONCE, TypeOf(reply));
+    SimpleMessage answer = MakeSimple(reply, MACH_MSG_TYPE_MOVE_SEND_ONCE);
+    EXPECT_EQ(c.answered, Send(&answer, sizeof(answer)));
+    // Either way the move gave the right away, and the name with it.
+    EXPECT_FALSE(IsValidName(reply));
+  }
+  EXPECT_TRUE(claimed_pipe.WriteEndClosed());
+  // The answer went into the forger's own socket, and nothing else did.
+  SimpleMessage delivered;
+  EXPECT_EQ(static_cast<ssize_t>(sizeof(delivered)),
+            recv(stream_peer.get(), &delivered, sizeof(delivered), 0));
+  EXPECT_EQ(0, recv(stream_peer.get(), &delivered, 1, 0));
+
+  // The two invalid claims were dropped with their descriptors.
+  ReceiveBuffer buffer;
+  ASSERT_EQ(MACH_MSG_SUCCESS, Receive(&buffer, port));
+  EXPECT_EQ(MACH_PORT_NULL, buffer.header.msgh_remote_port);
+  EXPECT_TRUE(claimed_on_send_right.WriteEndClosed());
+  EXPECT_TRUE(claimed_on_nothing.WriteEndClosed());
+  EXPECT_TRUE(QueueIsEmpty(port));
+}
+
+TEST(MachMessageTest, ForwardingASendOnceRightDoesNotVouchForItsKind) {
+  // A send-once right whose kind this process has not learnt travels on
+  // without the claim, so the next receiver still asks the descriptor.
+  mach_port_t port = NewPort();
+  mach_port_t next = NewPort();
+  AddSendRight(port);
+  AddSendRight(next);
+  ScopedFd send_end = platform_testing::CopyDescriptor(port);
+  int stream[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stream));
+  ScopedFd stream_end(stream[0]), stream_peer(stream[1]);
+  SimpleMessage forged = MakeSimple(1, 0);
+  forged.header.msgh_bits =
+      MACH_MSGH_BITS(MACH_MSG_TYPE_PORT_SEND_ONCE, MACH_MSG_TYPE_PORT_SEND);
+  const int fd = stream_end.get();
+  ASSERT_EQ(static_cast<ssize_t>(sizeof(forged)),
+            platform_mach::SendWithDescriptors(
+                send_end.get(), &forged, sizeof(forged), &fd, 1, MSG_NOSIGNAL));
+  stream_end.reset();
+  ReceiveBuffer buffer;
+  ASSERT_EQ(MACH_MSG_SUCCESS, Receive(&buffer, port));
+
+  ComplexMessage forward = MakeComplex(next, buffer.header.msgh_remote_port,
+                                       MACH_MSG_TYPE_MOVE_SEND_ONCE,
+                                       MACH_PORT_NULL, MACH_MSG_TYPE_COPY_SEND);
+  forward.header.msgh_bits =
+      MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
+  ASSERT_EQ(MACH_MSG_SUCCESS, Send(&forward, sizeof(forward)));
+  ASSERT_EQ(MACH_MSG_SUCCESS, Receive(&buffer, next));
+  const mach_port_t forwarded = buffer.complex.descriptors[0].name;
+  ASSERT_EQ(MACH_PORT_TYPE_SEND_ONCE, TypeOf(forwarded));
+
+  SimpleMessage answer = MakeSimple(forwarded, MACH_MSG_TYPE_MOVE_SEND_ONCE);
+  EXPECT_EQ(MACH_SEND_INVALID_DEST, Send(&answer, sizeof(answer)));
+  EXPECT_FALSE(IsValidName(forwarded));
+  char byte;
+  EXPECT_EQ(0, recv(stream_peer.get(), &byte, 1, MSG_DONTWAIT));
 }
 
 TEST(MachMessageTest, InvalidMessagesAreRefusedAndChangeNothing) {

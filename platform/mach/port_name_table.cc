@@ -538,7 +538,8 @@ std::shared_ptr<PortReceiver> PortNameTable::Receiver(mach_port_name_t name) {
 
 PortNameTable::CarriedRight PortNameTable::CopyInLocked(
     mach_port_name_t name,
-    mach_msg_type_name_t disposition) {
+    mach_msg_type_name_t disposition,
+    bool destination) {
   CarriedRight carried;
   Entry* entry = FindVisible(name);
   if (!entry) {
@@ -573,7 +574,10 @@ PortNameTable::CarriedRight PortNameTable::CopyInLocked(
     // The task and bootstrap names have no descriptor and cannot travel.
     carried.kind = CarriedRight::Kind::kRight;
     carried.fd = entry->send;
-    carried.delivers = Delivers(entry);
+    if (destination) {
+      carried.delivers = Delivers(entry);
+    }
+    carried.known_port = entry->delivers_known && entry->delivers;
   } else {
     return carried;
   }
@@ -638,7 +642,8 @@ mach_port_name_t PortNameTable::CopyOutLocked(ScopedFd* fd,
   Entry& entry = entries_[name >> kIndexShift];
   entry.type = MACH_PORT_TYPE_SEND_ONCE;
   entry.urefs = 1;
-  entry.delivers_known = false;
+  entry.delivers = right.known_port;
+  entry.delivers_known = right.known_port;
   entry.object = right.object;
   entry.send = std::make_shared<const ScopedFd>(std::move(*fd));
   return name;

@@ -166,17 +166,23 @@ class PortNameTable {
     };
     Kind kind = Kind::kNone;
     SharedFd fd;
-    // `fd` is a port's send end, so the right can be a destination.
+    // For a destination: `fd` is a port's send end, so the right can take
+    // the message (learnt from the descriptor if not known yet).
     bool delivers = false;
+    // `fd` is known to be a port's send end without asking the descriptor:
+    // what a message tells its receiver of a send-once right it carries.
+    bool known_port = false;
   };
   // The right that `name` gives with the send disposition `disposition`
-  // (MACH_MSG_TYPE_MOVE_SEND ... MAKE_SEND_ONCE). A move reserves the
+  // (MACH_MSG_TYPE_MOVE_SEND ... MAKE_SEND_ONCE), as the message's
+  // destination or as a right it carries. A move reserves the
   // reference it takes (kRight or kDeadName): the name shows it no more, and
   // FinishLocked takes it once the message is sent, or CancelLocked gives it
   // back, so that the send itself runs without the table's lock and a failed
   // send leaves every name as it was.
   CarriedRight CopyInLocked(mach_port_name_t name,
-                            mach_msg_type_name_t disposition) REQUIRES(mutex_);
+                            mach_msg_type_name_t disposition,
+                            bool destination) REQUIRES(mutex_);
   void FinishLocked(mach_port_name_t name, mach_msg_type_name_t disposition)
       REQUIRES(mutex_);
   void CancelLocked(mach_port_name_t name, mach_msg_type_name_t disposition)
@@ -191,11 +197,16 @@ class PortNameTable {
     ObjectId object;
     bool delivers = false;
     bool send_once = false;
+    // A send-once right that its message says is a port's send end. Taken
+    // on trust: a peer that claims it for another object only sends its own
+    // replies into what it handed over, which it could write itself.
+    bool known_port = false;
   };
-  // Reads what the table needs of `fd` into `right` (whose send_once is
-  // set); false when it is no open descriptor. A send-once right needs
-  // nothing: whether it delivers is learnt only if it is ever sent to, and
-  // many never are (the reply rights of messages that get no answer).
+  // Reads what the table needs of `fd` into `right` (whose send_once and
+  // known_port are set); false when it is no open descriptor. A send-once
+  // right needs nothing: it delivers when its message says so, else that is
+  // learnt only if it is ever sent to, and many never are (the reply rights
+  // of messages that get no answer).
   static bool Inspect(int fd, ArrivingRight* right);
   // Enters a right of a received message. Takes `*fd` when the right needs
   // a new name; when it joins a name that already holds the object, `*fd`
