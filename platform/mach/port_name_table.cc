@@ -657,16 +657,4 @@ size_t PortNameTable::NameCount() {
   });
 }
 
-bool PortNameTable::IsTaskSelf(mach_port_name_t name) {
-  MutexLock lock(&mutex_);
-  Entry* entry = Find(name);
-  return entry && entry->special == Special::kTaskSelf;
-}
-
-bool PortNameTable::IsBootstrap(mach_port_name_t name) {
-  MutexLock lock(&mutex_);
-  Entry* entry = Find(name);
-  return entry && entry->special == Special::kBootstrap;
-}
-
 }  // namespace platform_mach

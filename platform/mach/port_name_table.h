@@ -133,8 +133,14 @@ class PortNameTable {
   // The names that denote something, the two pinned ones aside.
   size_t NameCount() EXCLUDES(mutex_);
 
-  bool IsTaskSelf(mach_port_name_t name) EXCLUDES(mutex_);
-  bool IsBootstrap(mach_port_name_t name) EXCLUDES(mutex_);
+  // The two pinned names never change what they denote, so no lock is
+  // needed to recognise them.
+  static bool IsTaskSelf(mach_port_name_t name) {
+    return name == kTaskSelfName;
+  }
+  static bool IsBootstrap(mach_port_name_t name) {
+    return name == kBootstrapName;
+  }
 
   // The send end of the port whose receive right `name` holds, with its
   // identity; null when `name` holds no receive right.
