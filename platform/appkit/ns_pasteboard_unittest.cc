@@ -91,7 +91,7 @@ TEST_F(NSPasteboardTest, ReadsObjectsOfTheFirstClassEachItemGives) {
       {"a class that reads nothing first",
        {NSObjectRootClass(), kNSString},
        {{false, u"plain"}}},
-      {"an object that is no class", {NSString::constantString("x")}, {}},
+      {"an object that is no class", {NSString::stringWithUTF8String("x")}, {}},
   };
   AddDragString(NSPasteboardTypeString, u"plain");
   AddDragData(NSPasteboardTypeHTML, {'x'});

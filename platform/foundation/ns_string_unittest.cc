@@ -114,6 +114,8 @@ TEST_F(NSStringTest, FormatsLongsAsSignedDecimalText) {
 // Class objects name the classes to read in APIs such as
 // readObjectsForClasses:options:, so strings of every kind answer theirs.
 TEST_F(NSStringTest, StringsAndAttributedStringsHaveTheirOwnClasses) {
+  // Constants live as long as the process, reachable from here.
+  static NSString* const constant = NSString::constantString("c");
   NSString* string = NSString::stringWithUTF8String("s");
   ScopedTypeRef<NSAttributedString*> attributed(
       NSObject::alloc<NSAttributedString>(string), OwnershipPolicy::kAssume);
@@ -123,7 +125,7 @@ TEST_F(NSStringTest, StringsAndAttributedStringsHaveTheirOwnClasses) {
     const char* name;
   } cases[] = {
       {string, NSString::class_object(), "NSString"},
-      {NSString::constantString("c"), NSString::class_object(), "NSString"},
+      {constant, NSString::class_object(), "NSString"},
       {attributed.get(), NSAttributedString::class_object(),
        "NSAttributedString"},
   };
