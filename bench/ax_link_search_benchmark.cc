@@ -3,6 +3,9 @@
 // recursive depth-first walk of the same tree through the same attribute
 // reads, without a visited set or guarded reads. The counter "time_ratio"
 // is the search's time over the plain walk's (target: at most 2).
+// BM_VisitedSetAlone does only what the search adds to a walk for each
+// element (its box, the set's look-up and insertion, and their release), to
+// show how much of the difference the visited set is.
 
 #include <stddef.h>
 
@@ -16,6 +19,7 @@
 #include "platform/foundation/ns_array.h"
 #include "platform/foundation/ns_set.h"
 #include "platform/foundation/ns_string.h"
+#include "platform/foundation/ns_value.h"
 #include "platform/foundation/scoped_typeref.h"
 #include "platform/objc/message.h"
 #include "platform/testing/accessibility.h"
@@ -105,6 +109,25 @@ void BM_ContainsAxLink(benchmark::State& state) {
       seconds.baseline * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ContainsAxLink)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_VisitedSetAlone(benchmark::State& state) {
+  std::vector<ScopedTypeRef<AccessibilityElement*>> tree = MakeTree();
+  size_t added = 0;
+  for (auto _ : state) {
+    ScopedAutoreleasePool pool;
+    NSMutableSet* visited = NSMutableSet::set();
+    for (const ScopedTypeRef<AccessibilityElement*>& element : tree) {
+      const NSUInteger known = visited->count();
+      visited->addObject(NSValue::valueWithNonretainedObject(element.get()));
+      added += visited->count() - known;
+    }
+  }
+  if (added != state.iterations() * kElements) {
+    state.SkipWithError("an element was not added once");
+  }
+  state.SetItemsProcessed(state.iterations() * kElements);
+}
+BENCHMARK(BM_VisitedSetAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

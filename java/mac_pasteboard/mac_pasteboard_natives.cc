@@ -7,6 +7,7 @@
 #include <jni.h>
 #include <stdint.h>
 
+#include <iterator>
 #include <limits>
 
 #include "com_morvane_trellmoor_internal_MacPasteboard.h"
@@ -21,6 +22,7 @@
 #include "platform/foundation/ns_property_list_serialization.h"
 #include "platform/foundation/ns_string.h"
 #include "platform/foundation/ns_url.h"
+#include "platform/objc/runtime.h"
 
 namespace {
 
@@ -107,9 +109,10 @@ JNIEXPORT jstring JNICALL
 Java_com_morvane_trellmoor_internal_MacPasteboard_readText(JNIEnv* env,
                                                            jclass) {
   ScopedAutoreleasePool pool;
+  NSObject* const classes[] = {NSString::class_object(),
+                               NSAttributedString::class_object()};
   NSArray* objects = DragPasteboard()->readObjectsForClasses(
-      {NSPasteboardReadingClass::kNSString,
-       NSPasteboardReadingClass::kNSAttributedString},
+      NSArray::arrayWithObjects(classes, std::size(classes)),
       NSDictionary::dictionaryWithObjects(nullptr, nullptr, 0));
   if (!objects || objects->count() == 0) {
     return nullptr;

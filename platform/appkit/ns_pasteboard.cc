@@ -13,6 +13,7 @@
 #include "platform/foundation/ns_data.h"
 #include "platform/foundation/ns_string.h"
 #include "platform/foundation/ns_url.h"
+#include "platform/objc/runtime.h"
 
 NSString* const NSPasteboardNameGeneral =
     NSString::constantString("Apple CFPasteboard general");
@@ -112,22 +113,31 @@ NSData* NSPasteboard::dataForType(const NSString* type) const {
   return static_cast<NSData*>(Autoreleased(std::move(value)));
 }
 
-NSArray* NSPasteboard::readObjectsForClasses(
-    const std::vector<NSPasteboardReadingClass>& classes,
-    const NSDictionary*) const {
+NSArray* NSPasteboard::readObjectsForClasses(const NSArray* classes,
+                                             const NSDictionary*) const {
+  if (!classes) {
+    return nullptr;
+  }
+  const NSObject* const string_class = NSString::class_object();
+  const NSObject* const attributed_string_class =
+      NSAttributedString::class_object();
+  std::vector<const NSObject*> wanted;
+  for (NSUInteger i = 0; i < classes->count(); ++i) {
+    wanted.push_back(classes->objectAtIndex(i));
+  }
   std::vector<ScopedTypeRef<NSObject*>> objects;
   {
     MutexLock lock(&mutex_);
     for (const Item& item : items_) {
       NSObject* text = item.ValueFor(NSPasteboardTypeString);
       NSObject* rtf = item.ValueFor(NSPasteboardTypeRTF);
-      for (NSPasteboardReadingClass reading_class : classes) {
-        if (reading_class == NSPasteboardReadingClass::kNSString && text &&
+      for (const NSObject* reading_class : wanted) {
+        if (reading_class == string_class && text &&
             text->isKindOfClass<NSString>()) {
           objects.emplace_back(text, OwnershipPolicy::kRetain);
           break;
         }
-        if (reading_class == NSPasteboardReadingClass::kNSAttributedString) {
+        if (reading_class == attributed_string_class) {
           if (rtf && rtf->isKindOfClass<NSAttributedString>()) {
             objects.emplace_back(rtf, OwnershipPolicy::kRetain);
             break;

@@ -31,10 +31,6 @@ extern NSString* const NSPasteboardTypeRTF;
 extern NSString* const NSPasteboardTypeURL;
 extern NSString* const NSPasteboardTypeFileURL;
 
-// Stands for the class objects that readObjectsForClasses:options: takes, in
-// a stand-in without class objects for Foundation's value classes.
-enum class NSPasteboardReadingClass { kNSString, kNSAttributedString };
-
 // Every method may be called from any thread; reads see whole writes.
 class NSPasteboard : public NSObject {
  public:
@@ -49,15 +45,17 @@ class NSPasteboard : public NSObject {
   // The same as bytes: data as it is, a string as UTF-8; nil for none or an
   // attributed string.
   NSData* dataForType(const NSString* type) const EXCLUDES(mutex_);
-  // One object for each item, in item order, of the first of `classes` that
-  // the item can give: a string from its NSPasteboardTypeString value; an
+  // One object for each item, in item order, of the first of `classes` (an
+  // array of class objects) that the item can give: NSString's class reads
+  // a string from its NSPasteboardTypeString value; NSAttributedString's an
   // attributed string from its NSPasteboardTypeRTF value, or else one made
-  // of its NSPasteboardTypeString value. Items that give none are left out;
-  // an empty array when none gives one. Autoreleased. `options` is not read
-  // (the system passes none).
-  NSArray* readObjectsForClasses(
-      const std::vector<NSPasteboardReadingClass>& classes,
-      const NSDictionary* options) const EXCLUDES(mutex_);
+  // of its NSPasteboardTypeString value; any other element reads nothing.
+  // Items that give none are left out; an empty array when none gives one,
+  // nil when `classes` is nil. Autoreleased. `options` is not read (the
+  // system passes none).
+  NSArray* readObjectsForClasses(const NSArray* classes,
+                                 const NSDictionary* options) const
+      EXCLUDES(mutex_);
 
   // Removes every item and counts a change; returns the new change count.
   NSInteger clearContents() EXCLUDES(mutex_);

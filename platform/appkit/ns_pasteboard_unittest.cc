@@ -10,6 +10,7 @@
 #include "platform/foundation/ns_data.h"
 #include "platform/foundation/ns_string.h"
 #include "platform/foundation/ns_url.h"
+#include "platform/objc/runtime.h"
 #include "platform/testing/drag_pasteboard.h"
 
 namespace {
@@ -71,10 +72,11 @@ TEST_F(NSPasteboardTest, StringsAndDataReadEachOther) {
 }
 
 TEST_F(NSPasteboardTest, ReadsObjectsOfTheFirstClassEachItemGives) {
-  using enum NSPasteboardReadingClass;
+  NSObject* const kNSString = NSString::class_object();
+  NSObject* const kNSAttributedString = NSAttributedString::class_object();
   struct Case {
     const char* name;
-    std::vector<NSPasteboardReadingClass> classes;
+    std::vector<NSObject*> classes;
     // Per object: whether it is an attributed string, and its characters.
     std::vector<std::pair<bool, std::u16string>> objects;
   } cases[] = {
@@ -86,13 +88,18 @@ TEST_F(NSPasteboardTest, ReadsObjectsOfTheFirstClassEachItemGives) {
        {{true, u"plain"}, {true, u"rich"}}},
       {"strings only", {kNSString}, {{false, u"plain"}}},
       {"no classes", {}, {}},
+      {"a class that reads nothing first",
+       {NSObjectRootClass(), kNSString},
+       {{false, u"plain"}}},
+      {"an object that is no class", {NSString::stringWithUTF8String("x")}, {}},
   };
   AddDragString(NSPasteboardTypeString, u"plain");
   AddDragData(NSPasteboardTypeHTML, {'x'});
   AddDragAttributedString(u"rich");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NSArray* objects = DragPasteboard()->readObjectsForClasses(c.classes, {});
+    NSArray* objects = DragPasteboard()->readObjectsForClasses(
+        NSArray::arrayWithObjects(c.classes.data(), c.classes.size()), {});
     ASSERT_TRUE(objects);
     ASSERT_EQ(c.objects.size(), objects->count());
     for (size_t i = 0; i < c.objects.size(); ++i) {
@@ -107,6 +114,7 @@ TEST_F(NSPasteboardTest, ReadsObjectsOfTheFirstClassEachItemGives) {
       EXPECT_EQ(c.objects[i].second, UnitsOf(string));
     }
   }
+  EXPECT_EQ(nullptr, DragPasteboard()->readObjectsForClasses(nullptr, {}));
 }
 
 TEST_F(NSPasteboardTest, ReadsTheUrlOfAFileBeforeOtherUrls) {
@@ -132,7 +140,9 @@ TEST_F(NSPasteboardTest, CountsChangesAndDropsItsReferencesWhenCleared) {
   EXPECT_EQ(before + 1, drag->changeCount());
   EXPECT_EQ(2u, string->retainCount());
   drag->stringForType(NSPasteboardTypeString);
-  drag->readObjectsForClasses({NSPasteboardReadingClass::kNSString}, nullptr);
+  NSObject* const string_class = NSString::class_object();
+  drag->readObjectsForClasses(NSArray::arrayWithObjects(&string_class, 1),
+                              nullptr);
   EXPECT_EQ(before + 1, drag->changeCount());
   EXPECT_EQ(before + 2, drag->clearContents());
   // The reads' references belong to the pool, the pasteboard's are gone.

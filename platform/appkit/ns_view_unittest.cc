@@ -162,20 +162,22 @@ TEST_F(NSViewTest, ConcurrentFramesLeaveTheViewAndItsLayerFromOneCall) {
 }
 
 TEST_F(NSViewTest, DeallocationsOffTheMainThreadAreCounted) {
+  // The count is the process's: earlier tests in it may have added to it.
+  const size_t before = platform_testing::ViewDeallocationsOffMainThread();
   ScopedTypeRef<NSView*> on_main = NewView(NSMakeRect(0, 0, 10, 10));
   RunOnMainThread([&on_main] { on_main.reset(); });
-  EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
+  EXPECT_EQ(before, platform_testing::ViewDeallocationsOffMainThread());
 
   // A retain and release that is not the last one is no deallocation.
   ScopedTypeRef<NSView*> parent = NewView(NSMakeRect(0, 0, 10, 10));
   ScopedTypeRef<NSView*> child = NewView(NSMakeRect(0, 0, 5, 5));
   RunOnMainThread([&] { parent->addSubview(child.get()); });
   child.reset();
-  EXPECT_EQ(0u, platform_testing::ViewDeallocationsOffMainThread());
+  EXPECT_EQ(before, platform_testing::ViewDeallocationsOffMainThread());
   // The parent takes its subview with it: two views, both off the main
   // thread.
   parent.reset();
-  EXPECT_EQ(2u, platform_testing::ViewDeallocationsOffMainThread());
+  EXPECT_EQ(before + 2, platform_testing::ViewDeallocationsOffMainThread());
 }
 
 TEST_F(NSViewTest, LightGrayIsOneSharedColour) {

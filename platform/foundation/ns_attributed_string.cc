@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "platform/foundation/ns_string.h"
+#include "platform/objc/runtime.h"
 
 NSAttributedString::NSAttributedString(NSString* string)
     : string_(string, OwnershipPolicy::kRetain) {
@@ -15,6 +16,20 @@ NSAttributedString::NSAttributedString(NSString* string)
 }
 
 NSAttributedString::~NSAttributedString() = default;
+
+objc_class* NSAttributedString::class_object() {
+  static objc_class* const cls = [] {
+    objc_class* attributed_string =
+        objc_allocateClassPair(NSObjectRootClass(), "NSAttributedString", 0);
+    objc_registerClassPair(attributed_string);
+    return attributed_string;
+  }();
+  return cls;
+}
+
+objc_class* NSAttributedString::RuntimeClass() const {
+  return class_object();
+}
 
 bool NSAttributedString::isEqual(const NSObject* other) const {
   const NSAttributedString* attributed =

@@ -18,12 +18,16 @@ class NSAttributedString : public NSObject {
   NSUInteger hash() const override;
   NSString* description() const override;
 
+  // [NSAttributedString class]: the runtime class "NSAttributedString".
+  static objc_class* class_object();
+
   // [[NSAttributedString alloc] initWithString:]: `string` (retained) must
   // not be nil.
   explicit NSAttributedString(NSString* string);
 
  protected:
   ~NSAttributedString() override;
+  objc_class* RuntimeClass() const override;
 
  private:
   const ScopedTypeRef<NSString*> string_;

@@ -3,15 +3,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <utility>
-
 NSSet::NSSet() = default;
 
 NSSet::~NSSet() = default;
 
 NSUInteger NSSet::count() const {
-  MutexLock lock(&mutex_);
-  return members_.size();
+  return count_.load(std::memory_order_acquire);
 }
 
 bool NSSet::containsObject(const NSObject* object) const {
@@ -23,25 +20,24 @@ NSObject* NSSet::member(const NSObject* object) const {
     return nullptr;
   }
   MutexLock lock(&mutex_);
-  auto it = members_.find(object);
-  return it == members_.end() ? nullptr : it->get();
+  return members_.Find(object);
 }
 
 void NSSet::Insert(NSObject* object) {
-  ScopedTypeRef<NSObject*> member(object, OwnershipPolicy::kRetain);
   MutexLock lock(&mutex_);
-  // A member equal to it stays; `member` is then dropped after the unlock.
-  if (!members_.contains(object)) {
-    members_.insert(std::move(member));
+  if (members_.Insert(object)) {
+    count_.store(members_.size(), std::memory_order_release);
   }
 }
 
 void NSSet::Erase(const NSObject* object) {
+  // Declared before the lock, so that the member is released after the
+  // unlock: its deallocation may run any code.
   ScopedTypeRef<NSObject*> removed;
   MutexLock lock(&mutex_);
-  auto it = members_.find(object);
-  if (it != members_.end()) {
-    removed = std::move(members_.extract(it).value());
+  removed = members_.Erase(object);
+  if (removed) {
+    count_.store(members_.size(), std::memory_order_release);
   }
 }
 

@@ -4,12 +4,12 @@
 #ifndef PLATFORM_FOUNDATION_NS_SET_H_
 #define PLATFORM_FOUNDATION_NS_SET_H_
 
-#include <unordered_set>
+#include <atomic>
 
 #include "base/mutex.h"
 #include "base/thread_annotations.h"
 #include "platform/foundation/ns_object.h"
-#include "platform/foundation/scoped_typeref.h"
+#include "platform/foundation/object_hash_set.h"
 
 class NSSet : public NSObject {
  public:
@@ -29,28 +29,11 @@ class NSSet : public NSObject {
   void Erase(const NSObject* object) EXCLUDES(mutex_);
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(const ScopedTypeRef<NSObject*>& object) const {
-      return object->hash();
-    }
-    size_t operator()(const NSObject* object) const { return object->hash(); }
-  };
-  struct Equal {
-    using is_transparent = void;
-    static const NSObject* Get(const ScopedTypeRef<NSObject*>& object) {
-      return object.get();
-    }
-    static const NSObject* Get(const NSObject* object) { return object; }
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      return Get(a)->isEqual(Get(b));
-    }
-  };
-
   mutable Mutex mutex_;
-  std::unordered_set<ScopedTypeRef<NSObject*>, Hash, Equal> members_
-      GUARDED_BY(mutex_);
+  ObjectHashSet members_ GUARDED_BY(mutex_);
+  // members_'s size, readable without the lock: a count is a snapshot
+  // anyway, and callers ask for it around every addObject:.
+  std::atomic<NSUInteger> count_{0};
 };
 
 class NSMutableSet : public NSSet {

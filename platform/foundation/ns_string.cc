@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/objc/runtime.h"
 #include "utf8.h"
 
 namespace {
@@ -60,6 +61,20 @@ NSString::NSString(std::u16string characters)
     : characters_(std::move(characters)) {}
 
 NSString::~NSString() = default;
+
+objc_class* NSString::class_object() {
+  static objc_class* const cls = [] {
+    objc_class* string =
+        objc_allocateClassPair(NSObjectRootClass(), "NSString", 0);
+    objc_registerClassPair(string);
+    return string;
+  }();
+  return cls;
+}
+
+objc_class* NSString::RuntimeClass() const {
+  return class_object();
+}
 
 NSString* NSString::stringWithUTF8String(const char* bytes) {
   if (!bytes) {

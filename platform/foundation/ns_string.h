@@ -59,10 +59,14 @@ class NSString : public NSObject {
   NSUInteger hash() const override;
   NSString* description() const override;
 
+  // [NSString class]: the runtime class "NSString" of every string.
+  static objc_class* class_object();
+
   explicit NSString(std::u16string characters);
 
  protected:
   ~NSString() override;
+  objc_class* RuntimeClass() const override;
 
  private:
   const std::u16string characters_;

@@ -5,8 +5,11 @@
 
 #include "gtest/gtest.h"
 #include "platform/foundation/autorelease_pool.h"
+#include "platform/foundation/ns_attributed_string.h"
 #include "platform/foundation/ns_dictionary.h"
 #include "platform/foundation/ns_number.h"
+#include "platform/foundation/scoped_typeref.h"
+#include "platform/objc/runtime.h"
 
 namespace {
 
@@ -106,6 +109,33 @@ TEST_F(NSStringTest, FormatsLongsAsSignedDecimalText) {
                NSString::stringWithFormat(
                    NSString::stringWithUTF8String("100%% of %d"), 7)
                    ->UTF8String());
+}
+
+// Class objects name the classes to read in APIs such as
+// readObjectsForClasses:options:, so strings of every kind answer theirs.
+TEST_F(NSStringTest, StringsAndAttributedStringsHaveTheirOwnClasses) {
+  // Constants live as long as the process, reachable from here.
+  static NSString* const constant = NSString::constantString("c");
+  NSString* string = NSString::stringWithUTF8String("s");
+  ScopedTypeRef<NSAttributedString*> attributed(
+      NSObject::alloc<NSAttributedString>(string), OwnershipPolicy::kAssume);
+  struct Case {
+    const NSObject* object;
+    Class cls;
+    const char* name;
+  } cases[] = {
+      {string, NSString::class_object(), "NSString"},
+      {constant, NSString::class_object(), "NSString"},
+      {attributed.get(), NSAttributedString::class_object(),
+       "NSAttributedString"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.cls, object_getClass(c.object));
+    EXPECT_STREQ(c.name, class_getName(c.cls));
+    EXPECT_EQ(c.cls, objc_getClass(c.name));
+    EXPECT_EQ(NSObjectRootClass(), class_getSuperclass(c.cls));
+  }
 }
 
 }  // namespace
