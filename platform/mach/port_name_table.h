@@ -157,10 +157,11 @@ class PortNameTable {
 
   // --- Copying rights into and out of messages (see message.cc) ---
   //
-  // A send holds the table's lock from checking the rights that a message
-  // carries, through handing the message to the socket, to taking the
-  // references that it moved, so that the message and the table change
-  // together, as the platform's copy-in does.
+  // A send takes the table's lock to check the rights that a message
+  // carries and reserve the references that it moves, hands the message to
+  // the socket without the lock, and takes it again to take those
+  // references or give them back, so that to every other caller the
+  // message and the table change together, as the platform's copy-in does.
   Mutex* mutex() RETURN_CAPABILITY(mutex_) { return &mutex_; }
 
   // What a name gives a message.
