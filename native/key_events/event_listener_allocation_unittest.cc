@@ -9,11 +9,11 @@
 
 #include "gtest/gtest.h"
 #include "native/key_events/event_listener.h"
-#include "native/key_events/testing/allocation_count.h"
+#include "base/testing/allocation_count.h"
 #include "native/key_events/testing/test_event_listener.h"
 
-using native_testing::AllocationCount;
-using native_testing::AllocationHookInstalled;
+using base_testing::AllocationCount;
+using base_testing::AllocationHookInstalled;
 using native_testing::ListenerJournal;
 using native_testing::Probe;
 using native_testing::ProbeSet;

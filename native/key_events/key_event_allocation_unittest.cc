@@ -7,15 +7,15 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "native/key_events/testing/allocation_count.h"
+#include "base/testing/allocation_count.h"
 #include "native/toolkit.h"
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/testing/input_sources.h"
 #include "platform/testing/key_presses.h"
 #include "platform/testing/main_thread.h"
 
-using native_testing::AllocationCount;
-using native_testing::AllocationHookInstalled;
+using base_testing::AllocationCount;
+using base_testing::AllocationHookInstalled;
 
 namespace {
 

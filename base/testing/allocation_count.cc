@@ -1,4 +1,4 @@
-#include "native/key_events/testing/allocation_count.h"
+#include "base/testing/allocation_count.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -64,7 +64,7 @@ void* OrThrow(void* memory) {
 
 }  // namespace
 
-namespace native_testing {
+namespace base_testing {
 
 AllocationCount::AllocationCount() : start_(t_allocations) {}
 
@@ -76,7 +76,7 @@ bool AllocationHookInstalled() {
   return g_hook_installed;
 }
 
-}  // namespace native_testing
+}  // namespace base_testing
 
 #if !defined(COUNT_WITH_SANITIZER_HOOK)
 

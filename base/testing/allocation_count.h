@@ -6,12 +6,12 @@
 // off its checks of mismatched new and delete). A test program that links
 // it must not replace them itself.
 
-#ifndef NATIVE_KEY_EVENTS_TESTING_ALLOCATION_COUNT_H_
-#define NATIVE_KEY_EVENTS_TESTING_ALLOCATION_COUNT_H_
+#ifndef BASE_TESTING_ALLOCATION_COUNT_H_
+#define BASE_TESTING_ALLOCATION_COUNT_H_
 
 #include <stdint.h>
 
-namespace native_testing {
+namespace base_testing {
 
 // Counts the allocations that the constructing thread makes from then on.
 class AllocationCount {
@@ -29,6 +29,6 @@ class AllocationCount {
 // Whether counting works in this program.
 bool AllocationHookInstalled();
 
-}  // namespace native_testing
+}  // namespace base_testing
 
-#endif  // NATIVE_KEY_EVENTS_TESTING_ALLOCATION_COUNT_H_
+#endif  // BASE_TESTING_ALLOCATION_COUNT_H_
