@@ -17,6 +17,10 @@ namespace {
 
 // A name is (slot index << 8) | generation. Generations stay 3 modulo 4, as
 // on the platform, and advance by 4 each time a slot is freed.
+// As many names of send and receive rights as may come and go again without
+// allocating.
+constexpr size_t kMaxSpareNameNodes = 64;
+
 constexpr uint32_t kGenerationMask = 0xff;
 constexpr uint32_t kFirstGeneration = 3;
 constexpr uint32_t kGenerationStep = 4;
@@ -101,6 +105,7 @@ PortNameTable* PortNameTable::Get() {
 
 PortNameTable::PortNameTable() {
   MutexLock lock(&mutex_);
+  spare_name_nodes_.reserve(kMaxSpareNameNodes);
   entries_.resize(kBootstrapIndex + 1, Entry(kFirstGeneration));
   for (auto [index, special] :
        {std::pair{kTaskSelfIndex, Special::kTaskSelf},
@@ -157,12 +162,36 @@ void PortNameTable::Release(mach_port_name_t name, Entry* entry) {
   if (entry->type & (MACH_PORT_TYPE_SEND | MACH_PORT_TYPE_RECEIVE)) {
     auto it = names_by_object_.find(entry->object);
     if (it != names_by_object_.end() && it->second == name) {
-      names_by_object_.erase(it);
+      EraseObjectNameLocked(it);
     }
   }
   uint32_t generation = (entry->generation + kGenerationStep) & kGenerationMask;
   *entry = Entry(generation);
   free_slots_.push_back(name >> kIndexShift);
+}
+
+void PortNameTable::AddObjectNameLocked(const ObjectId& object,
+                                        mach_port_name_t name) {
+  if (spare_name_nodes_.empty()) {
+    names_by_object_[object] = name;
+    return;
+  }
+  NamesByObject::node_type node = std::move(spare_name_nodes_.back());
+  spare_name_nodes_.pop_back();
+  node.key() = object;
+  node.mapped() = name;
+  NamesByObject::insert_return_type inserted =
+      names_by_object_.insert(std::move(node));
+  if (!inserted.inserted) {
+    inserted.position->second = name;
+  }
+}
+
+void PortNameTable::EraseObjectNameLocked(NamesByObject::iterator it) {
+  NamesByObject::node_type node = names_by_object_.extract(it);
+  if (spare_name_nodes_.size() < kMaxSpareNameNodes) {
+    spare_name_nodes_.push_back(std::move(node));
+  }
 }
 
 bool PortNameTable::Delivers(Entry* entry) {
@@ -184,7 +213,10 @@ void PortNameTable::RefreshLiveness(Entry* entry) {
 }
 
 void PortNameTable::MakeDeadName(Entry* entry) {
-  names_by_object_.erase(entry->object);
+  if (auto it = names_by_object_.find(entry->object);
+      it != names_by_object_.end()) {
+    EraseObjectNameLocked(it);
+  }
   if (entry->type & MACH_PORT_TYPE_SEND_ONCE) {
     entry->urefs = 1;
   }
@@ -275,9 +307,9 @@ kern_return_t PortNameTable::AllocateReceiveRight(mach_port_name_t* name) {
   entry.type = MACH_PORT_TYPE_RECEIVE;
   entry.delivers = true;
   entry.object = object;
-  entry.send = std::make_shared<const ScopedFd>(std::move(send_end));
+  entry.send = fd_pool_.Make(std::move(send_end));
   entry.receiver = std::make_shared<PortReceiver>(std::move(receive_end));
-  names_by_object_[object] = new_name;
+  AddObjectNameLocked(object, new_name);
   *name = new_name;
   return KERN_SUCCESS;
 }
@@ -500,8 +532,8 @@ mach_port_name_t PortNameTable::InsertSendRightLocked(ScopedFd* fd,
   entry.urefs = 1;
   entry.delivers = delivers;
   entry.object = object;
-  entry.send = std::make_shared<const ScopedFd>(std::move(*fd));
-  names_by_object_[object] = name;
+  entry.send = fd_pool_.Make(std::move(*fd));
+  AddObjectNameLocked(object, name);
   return name;
 }
 
@@ -645,7 +677,7 @@ mach_port_name_t PortNameTable::CopyOutLocked(ScopedFd* fd,
   entry.delivers = right.known_port;
   entry.delivers_known = right.known_port;
   entry.object = right.object;
-  entry.send = std::make_shared<const ScopedFd>(std::move(*fd));
+  entry.send = fd_pool_.Make(std::move(*fd));
   return name;
 }
 

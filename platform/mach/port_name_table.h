@@ -33,6 +33,7 @@
 #include "platform/mach/kern_return.h"
 #include "platform/mach/message.h"
 #include "platform/mach/port.h"
+#include "platform/mach/shared_fd_pool.h"
 
 namespace platform_mach {
 
@@ -60,11 +61,6 @@ bool IsPortSocket(int fd);
 // whichever process held it; POLLRDHUP on the receiving end once a holder of
 // the send end shut the port down.
 bool HasHungUp(int socket, short hang_up);
-
-// A descriptor that a table entry shares with the operations that use it
-// after the table's lock is released, so that releasing a right never closes
-// a descriptor that another thread still uses.
-using SharedFd = std::shared_ptr<const ScopedFd>;
 
 // The receiving end of a port. Shared by the receive right and by receives in
 // progress; the socket closes when the last of them lets go.
@@ -296,11 +292,22 @@ class PortNameTable {
                                          bool delivers) REQUIRES(mutex_);
   void NotifyPortDestroyed(const ObjectId& port) EXCLUDES(mutex_);
 
+  using NamesByObject =
+      std::unordered_map<ObjectId, mach_port_name_t, ObjectIdHash>;
+  // names_by_object_'s changes, with the node of an erased name kept for the
+  // next one added, so that a right taken in allocates no node once warm.
+  void AddObjectNameLocked(const ObjectId& object, mach_port_name_t name)
+      REQUIRES(mutex_);
+  void EraseObjectNameLocked(NamesByObject::iterator it) REQUIRES(mutex_);
+
+  // Declared first, so that it outlives the holders in the entries.
+  SharedFdPool fd_pool_;
   Mutex mutex_;
   std::vector<Entry> entries_ GUARDED_BY(mutex_);
   std::vector<uint32_t> free_slots_ GUARDED_BY(mutex_);
-  std::unordered_map<ObjectId, mach_port_name_t, ObjectIdHash> names_by_object_
-      GUARDED_BY(mutex_);
+  NamesByObject names_by_object_ GUARDED_BY(mutex_);
+  // Reserved to kMaxSpareNameNodes, so that keeping a node never allocates.
+  std::vector<NamesByObject::node_type> spare_name_nodes_ GUARDED_BY(mutex_);
   PortDestroyedHook port_destroyed_hook_ GUARDED_BY(mutex_) = nullptr;
 };
 
