@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
+#include "base/testing/allocation_count.h"
 #include "gtest/gtest.h"
 #include "native/key_events/event_listener.h"
-#include "base/testing/allocation_count.h"
 #include "native/key_events/testing/test_event_listener.h"
 
 using base_testing::AllocationCount;

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <string>
 
-#include "gtest/gtest.h"
 #include "base/testing/allocation_count.h"
+#include "gtest/gtest.h"
 #include "native/toolkit.h"
 #include "platform/foundation/autorelease_pool.h"
 #include "platform/testing/input_sources.h"
