@@ -15,6 +15,7 @@
 #include "com_morvane_trellmoor_internal_MacPasteboard.h"
 #include "gtest/gtest.h"
 #include "java/test/embedded_java_vm.h"
+#include "java/test/java_objects.h"
 #include "java/test/jni_interception.h"
 #include "platform/appkit/ns_pasteboard.h"
 #include "platform/foundation/autorelease_pool.h"
@@ -47,8 +48,7 @@ class MacPasteboardNativesTest : public testing::Test {
   }
 
   jstring NewJavaString(const std::u16string& units) {
-    return env_->NewString(reinterpret_cast<const jchar*>(units.data()),
-                           static_cast<jsize>(units.size()));
+    return java_testing::NewJavaString(env_, units);
   }
 
   // The string's UTF-16 units; the local reference is deleted.

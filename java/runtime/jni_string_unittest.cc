@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "java/test/embedded_java_vm.h"
+#include "java/test/java_objects.h"
 #include "java/test/jni_interception.h"
 
 using java_testing::EmbeddedJavaEnv;
@@ -60,8 +61,7 @@ class JniStringTest : public testing::Test {
   }
 
   jstring NewJavaString(const std::u16string& text) {
-    return env_->NewString(reinterpret_cast<const jchar*>(text.data()),
-                           static_cast<jsize>(text.size()));
+    return java_testing::NewJavaString(env_, text);
   }
 
   JNIEnv* env_ = nullptr;

@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "java/runtime/scoped_local_ref.h"
 #include "java/test/embedded_java_vm.h"
+#include "java/test/java_objects.h"
 
 using java_testing::EmbeddedJavaEnv;
 
@@ -26,8 +27,7 @@ class JniUtf16Test : public testing::Test {
   }
 
   jstring NewJavaString(const std::u16string& units) {
-    return env_->NewString(reinterpret_cast<const jchar*>(units.data()),
-                           static_cast<jsize>(units.size()));
+    return java_testing::NewJavaString(env_, units);
   }
   std::u16string UnitsOf(jstring str) {
     std::u16string units(env_->GetStringLength(str), u'\0');

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "java/test/embedded_java_vm.h"
+#include "java/test/java_objects.h"
 #include "java/test/jni_interception.h"
 
 using java_testing::EmbeddedJavaEnv;
@@ -30,17 +31,7 @@ class AccessibilityTokenTest : public testing::Test {
 
   // A java.util.ArrayList of `elements`.
   jobject NewList(const std::vector<jobject>& elements) {
-    jclass list_class = env_->FindClass("java/util/ArrayList");
-    jobject list = env_->NewObject(
-        list_class, env_->GetMethodID(list_class, "<init>", "()V"));
-    EXPECT_FALSE(env_->ExceptionCheck());
-    jmethodID add =
-        env_->GetMethodID(list_class, "add", "(Ljava/lang/Object;)Z");
-    for (jobject element : elements) {
-      env_->CallBooleanMethod(list, add, element);
-      EXPECT_FALSE(env_->ExceptionCheck());
-    }
-    return list;
+    return java_testing::NewList(env_, elements);
   }
   jobject Integer(jint value) {
     jclass integer_class = env_->FindClass("java/lang/Integer");

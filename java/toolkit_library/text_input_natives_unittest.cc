@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "java/test/counting_java_vm.h"
 #include "java/test/embedded_java_vm.h"
+#include "java/test/java_objects.h"
 #include "java/test/jni_interception.h"
 #include "platform/appkit/ns_view.h"
 #include "platform/foundation/autorelease_pool.h"
@@ -61,21 +62,10 @@ class TextInputNativesTest : public testing::Test {
   }
 
   jstring NewJavaString(const std::u16string& units) {
-    return env_->NewString(reinterpret_cast<const jchar*>(units.data()),
-                           static_cast<jsize>(units.size()));
+    return java_testing::NewJavaString(env_, units);
   }
   jobject NewList(const std::vector<jobject>& elements) {
-    jclass list_class = env_->FindClass("java/util/ArrayList");
-    jobject list = env_->NewObject(
-        list_class, env_->GetMethodID(list_class, "<init>", "()V"));
-    EXPECT_FALSE(env_->ExceptionCheck());
-    jmethodID add =
-        env_->GetMethodID(list_class, "add", "(Ljava/lang/Object;)Z");
-    for (jobject element : elements) {
-      env_->CallBooleanMethod(list, add, element);
-      EXPECT_FALSE(env_->ExceptionCheck());
-    }
-    return list;
+    return java_testing::NewList(env_, elements);
   }
   // A Stream.Builder: its accept(Object) collects what it is given.
   jobject NewCollector() {
