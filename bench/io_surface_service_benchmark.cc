@@ -27,6 +27,7 @@
 #include "platform/mach/descriptor_passing.h"
 #include "platform/mach/descriptor_rights.h"
 #include "platform/mach/mach_port.h"
+#include "platform/mach/scoped_mach_port.h"
 
 namespace {
 
@@ -305,6 +306,13 @@ bool MachRoundTrip(const MachEchoThread& echo,
   return ok;
 }
 
+// A receive right for replies, destroyed with its holder.
+ScopedMachReceiveRight NewReplyPort() {
+  mach_port_t port = MACH_PORT_NULL;
+  mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE, &port);
+  return ScopedMachReceiveRight(port);
+}
+
 // The service's round trip of message 1 (this thread as the peer, the
 // service's receive thread, the reply) against the bare mach_msg round trip
 // of the same message: the counter "time_ratio" is the service's time over
@@ -318,9 +326,8 @@ void BM_ServiceVsMachRoundTrip(benchmark::State& state) {
       IoSurfacePeerClient::Connect(service, &error);
   CarriedRight right;
   MachEchoThread echo;
-  mach_port_t reply_port = MACH_PORT_NULL;
-  mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE, &reply_port);
-  if (!peer || !right.ok() || !echo.ok() || !MACH_PORT_VALID(reply_port)) {
+  const ScopedMachReceiveRight reply_port = NewReplyPort();
+  if (!peer || !right.ok() || !echo.ok() || !reply_port.is_valid()) {
     state.SkipWithError(("cannot set up: " + error).c_str());
     delete_io_surface_service(service.c_str());
     return;
@@ -335,7 +342,7 @@ void BM_ServiceVsMachRoundTrip(benchmark::State& state) {
               reply.port_name != right.get();
     right.GiveBack();
   };
-  auto bare = [&] { failed |= !MachRoundTrip(echo, reply_port, right); };
+  auto bare = [&] { failed |= !MachRoundTrip(echo, reply_port.get(), right); };
   const PairedSeconds seconds = TimeAgainstBaseline(state, register_port, bare);
   if (failed) {
     state.SkipWithError("a round trip failed");
@@ -343,7 +350,6 @@ void BM_ServiceVsMachRoundTrip(benchmark::State& state) {
   state.counters["time_ratio"] = seconds.measured / seconds.baseline;
   state.counters["mach_msg_us"] =
       seconds.baseline * 1e6 / static_cast<double>(state.iterations());
-  mach_port_mod_refs(mach_task_self(), reply_port, MACH_PORT_RIGHT_RECEIVE, -1);
   peer.reset();
   delete_io_surface_service(service.c_str());
 }
@@ -356,17 +362,16 @@ void BM_MachVsSeqpacketRoundTrip(benchmark::State& state) {
   CarriedRight right;
   MachEchoThread echo;
   SeqpacketEchoThread sockets;
-  mach_port_t reply_port = MACH_PORT_NULL;
-  mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE, &reply_port);
+  const ScopedMachReceiveRight reply_port = NewReplyPort();
   const ScopedFd object(platform_mach_copy_send_right_descriptor(right.get()));
-  if (!right.ok() || !echo.ok() || !sockets.ok() ||
-      !MACH_PORT_VALID(reply_port) || !object.is_valid()) {
+  if (!right.ok() || !echo.ok() || !sockets.ok() || !reply_port.is_valid() ||
+      !object.is_valid()) {
     state.SkipWithError("cannot set up");
     return;
   }
 
   bool failed = false;
-  auto mach = [&] { failed |= !MachRoundTrip(echo, reply_port, right); };
+  auto mach = [&] { failed |= !MachRoundTrip(echo, reply_port.get(), right); };
   auto seqpacket = [&] {
     IoSurfacePortMessage message = {};
     failed |= !sockets.RoundTrip(&message, object.get());
@@ -378,7 +383,6 @@ void BM_MachVsSeqpacketRoundTrip(benchmark::State& state) {
   state.counters["time_ratio"] = seconds.measured / seconds.baseline;
   state.counters["seqpacket_us"] =
       seconds.baseline * 1e6 / static_cast<double>(state.iterations());
-  mach_port_mod_refs(mach_task_self(), reply_port, MACH_PORT_RIGHT_RECEIVE, -1);
 }
 
 // The two exchanges of BM_MachVsSeqpacketRoundTrip with the echo's step
@@ -390,11 +394,10 @@ void BM_MachVsSeqpacketOneThread(benchmark::State& state) {
   CarriedRight right;
   EchoPort echo;
   SeqpacketEcho sockets;
-  mach_port_t reply_port = MACH_PORT_NULL;
-  mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE, &reply_port);
+  const ScopedMachReceiveRight reply_port = NewReplyPort();
   const ScopedFd object(platform_mach_copy_send_right_descriptor(right.get()));
-  if (!right.ok() || !echo.ok() || !sockets.ok() ||
-      !MACH_PORT_VALID(reply_port) || !object.is_valid()) {
+  if (!right.ok() || !echo.ok() || !sockets.ok() || !reply_port.is_valid() ||
+      !object.is_valid()) {
     state.SkipWithError("cannot set up");
     return;
   }
@@ -402,17 +405,17 @@ void BM_MachVsSeqpacketOneThread(benchmark::State& state) {
   bool failed = false;
   auto mach = [&] {
     MessageBuffer buffer;
-    BuildMessage1(echo.port(), reply_port, right, &buffer);
+    BuildMessage1(echo.port(), reply_port.get(), right, &buffer);
     IoSurfacePortMessage& message = buffer.message;
     right.AddReference();
-    failed |=
-        mach_msg(&message.header, MACH_SEND_MSG, sizeof(message), 0,
-                 MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE,
-                 MACH_PORT_NULL) != MACH_MSG_SUCCESS ||
-        !MachEchoOnce(echo.port()) ||
-        mach_msg(&message.header, MACH_RCV_MSG, 0, sizeof(buffer), reply_port,
-                 MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL) != MACH_MSG_SUCCESS ||
-        message.port_name != right.get();
+    failed |= mach_msg(&message.header, MACH_SEND_MSG, sizeof(message), 0,
+                       MACH_PORT_NULL, MACH_MSG_TIMEOUT_NONE,
+                       MACH_PORT_NULL) != MACH_MSG_SUCCESS ||
+              !MachEchoOnce(echo.port()) ||
+              mach_msg(&message.header, MACH_RCV_MSG, 0, sizeof(buffer),
+                       reply_port.get(), MACH_MSG_TIMEOUT_NONE,
+                       MACH_PORT_NULL) != MACH_MSG_SUCCESS ||
+              message.port_name != right.get();
     right.GiveBack();
   };
   auto seqpacket = [&] {
@@ -429,7 +432,6 @@ void BM_MachVsSeqpacketOneThread(benchmark::State& state) {
                                static_cast<double>(state.iterations());
   state.counters["seqpacket_us"] =
       seconds.baseline * 1e6 / static_cast<double>(state.iterations());
-  mach_port_mod_refs(mach_task_self(), reply_port, MACH_PORT_RIGHT_RECEIVE, -1);
 }
 
 BENCHMARK(BM_ServiceVsMachRoundTrip)
